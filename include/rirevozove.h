@@ -1,0 +1,313 @@
+/*
+ * rirevozove - fixed-size intrusive hash tables over caller-owned records.
+ *
+ * A caller embeds a zelvarke_entry in each of its records and writes the
+ * record's key, up to fifteen 32-bit words, directly behind the entry:
+ *
+ *	struct flow {
+ *		int id;
+ *		zelvarke_entry entry;
+ *		uint32_t key[4];	(must follow the entry, no gap)
+ *	};
+ *
+ * The entry reaches its record through a signed 16-bit offset, so the record
+ * must lie within -32768..+32767 bytes of the entry. Tables are created once,
+ * never resized or freed, and entered in the process-wide registry
+ * zelvark_first_table. The library never allocates, copies or frees an entry.
+ *
+ * Results: 1 for success or true, 0 for failure, refusal, absence or false;
+ * pointers are NULL for none. Nothing is locked: callers serialise their use
+ * of a table, and of an entry, themselves.
+ */
+#ifndef RIREVOZOVE_H
+#define RIREVOZOVE_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__GNUC__)
+#define ZELVARKE_API __attribute__((visibility("default")))
+#else
+#define ZELVARKE_API
+#endif
+
+/* Entry states, kept in the low nibble of the entry's fourth byte. */
+#define ZELVARKE_STATE_FREE 5	/* initialised, or removed from a table */
+#define ZELVARKE_STATE_LINKED 9 /* linked into a table */
+
+/* Longest key an entry can carry, in 32-bit words. */
+#define ZELVARKE_MAX_KEY_WORDS 15
+
+/**
+ * struct zelvarke_entry - header that a caller embeds in its record
+ * @data_offset: bytes from this header to the record's data
+ * @tag:         a byte of the caller's; the library never reads it
+ * @state:       ZELVARKE_STATE_FREE or ZELVARKE_STATE_LINKED
+ * @key_words:   length of this entry's key in 32-bit words (0..15)
+ * @next:        next entry of the same bucket chain, NULL at its end
+ *
+ * The first four fields share one 32-bit word; @state is the low nibble and
+ * @key_words the high nibble of its fourth byte. The key is not a member: it
+ * is the caller's array of uint32_t placed immediately after the header
+ * (sizeof(zelvarke_entry) bytes after its start) and is reached with
+ * ZELVARKE_ENTRY_KEY().
+ */
+typedef struct zelvarke_entry {
+	int16_t data_offset;
+	uint8_t tag;
+	unsigned int state : 4;
+	unsigned int key_words : 4;
+	struct zelvarke_entry *next;
+} zelvarke_entry;
+
+/**
+ * struct zelvarke_table - a fixed array of bucket chains
+ * @next_table:   the table created just before this one, NULL for the oldest
+ * @bucket_count: number of buckets, fixed at creation (at least 1)
+ * @key_words:    key words the hash reads (0 or less: every key in bucket 0)
+ * @user_value:   a word of the caller's; the library never reads it
+ * @entry_count:  number of entries linked into the table
+ *
+ * The @bucket_count bucket heads, pointers to zelvarke_entry, follow the
+ * header directly in the same heap block; ZELVARKE_TABLE_BUCKETS() reaches
+ * them. Callers read these fields; only the library writes them.
+ */
+typedef struct zelvarke_table {
+	struct zelvarke_table *next_table;
+	int32_t bucket_count;
+	int32_t key_words;
+	int32_t user_value;
+	int32_t entry_count;
+} zelvarke_table;
+
+/* The key words that follow an entry header. */
+#define ZELVARKE_ENTRY_KEY(entry) ((uint32_t *)((zelvarke_entry *)(entry) + 1))
+
+/* The bucket heads that follow a table header. */
+#define ZELVARKE_TABLE_BUCKETS(table) \
+	((zelvarke_entry **)((zelvarke_table *)(table) + 1))
+
+/*
+ * Registry head: the newest table, NULL until one is created. The tables
+ * form a list through next_table, newest first. Read it, never write it.
+ */
+ZELVARKE_API extern zelvarke_table *zelvark_first_table;
+
+/**
+ * zelvarke_set_offset() - point an entry at its data
+ * @entry: the entry; NULL is ignored
+ * @data:  the data, within -32768..+32767 bytes of @entry
+ *
+ * Stores @data minus @entry as a signed 16-bit offset. The distance is not
+ * checked: a farther one keeps only its low 16 bits.
+ */
+ZELVARKE_API void zelvarke_set_offset(zelvarke_entry *entry, void *data);
+
+/**
+ * zelvarke_get_data() - reach an entry's data
+ * @entry: the entry
+ *
+ * Return: @entry's address plus its data offset, or NULL for a NULL @entry.
+ */
+ZELVARKE_API void *zelvarke_get_data(zelvarke_entry *entry);
+
+/**
+ * zelvarke_init_entry() - prepare an entry header before first use
+ * @entry:     the entry; NULL is ignored
+ * @data:      the entry's data (see zelvarke_set_offset())
+ * @tag:       a byte of the caller's; only its low 8 bits are kept
+ * @key_words: length of the key in words; only its low 4 bits are kept,
+ *             so keys are at most 15 words long
+ *
+ * Marks the entry free and unlinked. The key words behind the header are
+ * not touched: write them before or after, but before inserting the entry.
+ */
+ZELVARKE_API void zelvarke_init_entry(zelvarke_entry *entry, void *data,
+				      int tag, int key_words);
+
+/**
+ * zelvarke_entry_in_table() - tell whether an entry is linked
+ * @table: not consulted
+ * @entry: the entry
+ *
+ * Return: 1 when @entry is linked into some table (any state but free),
+ * 0 when it is free or NULL. It does not tell which table holds it.
+ */
+ZELVARKE_API int zelvarke_entry_in_table(zelvarke_table *table,
+					 zelvarke_entry *entry);
+
+/**
+ * zelvark_key_cmp() - compare an entry's key with a key
+ * @entry: the entry; its own key_words words are compared
+ * @key:   the key, at least @entry->key_words words long
+ *
+ * Compares word by word as unsigned numbers, the entry on the left. An
+ * entry with an empty key equals every key.
+ *
+ * Return: -1, 0 or 1 as the entry's key is smaller, equal or larger;
+ * 0 also when @entry or @key is NULL.
+ */
+ZELVARKE_API int zelvark_key_cmp(zelvarke_entry *entry, const uint32_t *key);
+
+/**
+ * zelvarke_init_table_extended() - create a table and register it
+ * @bucket_count: number of buckets, at least 1
+ * @key_words:    key words the hash reads, at most 15 (0 or less: every
+ *                key falls into bucket 0)
+ * @name:         accepted for the caller's convenience, neither kept nor read
+ * @user_value:   stored in the table's user_value
+ *
+ * Allocates one heap block for the header and its bucket heads, all empty,
+ * and pushes the table onto the front of zelvark_first_table. The table
+ * lives until the process ends. Safe to call from several threads at once.
+ *
+ * Return: the new table, or NULL when the bucket count is below 1, the key
+ * length above 15, the block too large to describe or the heap exhausted;
+ * nothing is registered then.
+ */
+ZELVARKE_API zelvarke_table *zelvarke_init_table_extended(int bucket_count,
+							  int key_words,
+							  const char *name,
+							  int user_value);
+
+/**
+ * zelvarke_init_table() - create a table with no name and user value 0
+ * @bucket_count: number of buckets, at least 1
+ * @key_words:    key words the hash reads, at most 15
+ *
+ * Return: as zelvarke_init_table_extended().
+ */
+ZELVARKE_API zelvarke_table *zelvarke_init_table(int bucket_count,
+						 int key_words);
+
+/**
+ * zelvarke_keys_to_index() - the bucket that a key hashes to
+ * @table: the table
+ * @key:   the table's key_words words of key
+ *
+ * The hash is the exclusive-or of the key words, taken modulo the bucket
+ * count as an unsigned number.
+ *
+ * Return: a bucket index from 0 to bucket_count - 1; 0 when the table's
+ * key length is 0 or less, or when @table or @key is NULL.
+ */
+ZELVARKE_API int zelvarke_keys_to_index(zelvarke_table *table,
+					const uint32_t *key);
+
+/**
+ * zelvarke_insert() - link an entry into a table
+ * @table: the table
+ * @entry: an initialised entry whose key words are written, not linked into
+ *         any other table
+ *
+ * Links @entry at the front of its bucket's chain, marks it linked and
+ * counts it.
+ *
+ * Return: 1 when linked; 0, changing nothing, when an entry with an equal
+ * key or @entry itself is already in the chain, or an argument is NULL.
+ */
+ZELVARKE_API int zelvarke_insert(zelvarke_table *table, zelvarke_entry *entry);
+
+/**
+ * zelvarke_find_context() - find an entry by key and keep its bucket
+ * @table:   the table
+ * @key:     the key
+ * @context: receives the key's bucket index, found or not; may be NULL
+ *
+ * Passing the found entry and @context to zelvarke_get_another_entry()
+ * continues an iteration from it.
+ *
+ * Return: the entry whose key equals @key, or NULL; NULL, leaving @context
+ * alone, when @table or @key is NULL.
+ */
+ZELVARKE_API zelvarke_entry *zelvarke_find_context(zelvarke_table *table,
+						   const uint32_t *key,
+						   int *context);
+
+/**
+ * zelvarke_find() - find an entry by key
+ * @table: the table
+ * @key:   the key
+ *
+ * Return: the entry whose key equals @key, or NULL (also for NULL arguments).
+ */
+ZELVARKE_API zelvarke_entry *zelvarke_find(zelvarke_table *table,
+					   const uint32_t *key);
+
+/**
+ * zelvarke_remove_by_key() - unlink the entry that has a key
+ * @table: the table
+ * @key:   the key
+ *
+ * Marks the entry free and uncounts it. Its next link is left as it was, so
+ * an iteration that has just returned it can step on from it.
+ *
+ * Return: 1 when an entry was unlinked, 0 when none has the key or an
+ * argument is NULL.
+ */
+ZELVARKE_API int zelvarke_remove_by_key(zelvarke_table *table,
+					const uint32_t *key);
+
+/**
+ * zelvarke_remove_entry() - unlink this very entry
+ * @table: the table
+ * @entry: the entry, with the key it was inserted with
+ *
+ * Looks for @entry itself, by address, in its key's chain. Marks it free and
+ * uncounts it; its next link is left as it was (see above).
+ *
+ * Return: 1 when unlinked, 0, changing nothing, when it is not in the chain
+ * (another entry with an equal key is left in place) or an argument is NULL.
+ */
+ZELVARKE_API int zelvarke_remove_entry(zelvarke_table *table,
+				       zelvarke_entry *entry);
+
+/**
+ * zelvarke_get_another_entry() - step through a table
+ * @table:   the table
+ * @entry:   NULL to start, then the entry that the previous call returned
+ * @context: the caller's int, holding the bucket index of @entry
+ *
+ * Visits bucket 0 first, up to the last bucket, each chain newest first. An
+ * entry that was removed just after it was returned may still be passed in.
+ * A @context outside the table ends the iteration or, below 0, restarts the
+ * scan at bucket 0; it never reads outside the table.
+ *
+ * Return: the next entry, with @context set to its bucket index, or NULL
+ * when there is none (@context then keeps its value), or when @table or
+ * @context is NULL.
+ */
+ZELVARKE_API zelvarke_entry *zelvarke_get_another_entry(zelvarke_table *table,
+							zelvarke_entry *entry,
+							int *context);
+
+/**
+ * zelvarke_check_table() - walk one table and check its consistency
+ * @table: the table
+ *
+ * Changes nothing. Every chained entry must be linked, lie in the bucket
+ * its key hashes to, and the chains must hold exactly entry_count entries;
+ * the walk stops at entry_count entries, so a looping chain is reported
+ * rather than followed.
+ *
+ * Return: 1 when the table passed; 0 when it failed or is NULL.
+ */
+ZELVARKE_API int zelvarke_check_table(zelvarke_table *table);
+
+/**
+ * zelvarke_check_tables() - check every registered table
+ *
+ * Visits every table in the registry, even after a failure.
+ *
+ * Return: 1 when all passed (also when there is none), 0 otherwise.
+ */
+ZELVARKE_API int zelvarke_check_tables(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* RIREVOZOVE_H */

@@ -1,0 +1,59 @@
+// The consistency walk. It only reads, and it never takes more steps than
+// the table says it holds entries, so a looping chain ends the walk.
+#include <atomic>
+#include <cstdint>
+
+#include "internal.hpp"
+
+using namespace rirevozove;
+
+namespace {
+
+// Every chained entry is linked and lies in the bucket its key hashes to,
+// and the chains hold exactly entry_count entries.
+bool table_is_consistent(const zelvarke_table *table)
+{
+	if (!table || table->bucket_count < 1)
+		return false;
+
+	const std::int64_t expected = table->entry_count;
+	std::int64_t seen = 0;
+	zelvarke_entry *const *buckets = buckets_of(table);
+	const auto bucket_count = static_cast<std::uint32_t>(table->bucket_count);
+	for (std::uint32_t i = 0; i < bucket_count; ++i) {
+		for (const zelvarke_entry *e = buckets[i]; e; e = e->next) {
+			// More entries than counted: a wrong count, a loop
+			// or a chain that runs on into another table.
+			if (seen >= expected)
+				return false;
+			++seen;
+			if (e->state != state_linked ||
+			    bucket_index(table, key_of(e)) != i)
+				return false;
+		}
+	}
+	return seen == expected;
+}
+
+} // namespace
+
+extern "C" {
+
+int zelvarke_check_table(zelvarke_table *table)
+{
+	return table_is_consistent(table);
+}
+
+int zelvarke_check_tables(void)
+{
+	std::atomic_ref<zelvarke_table *> head(zelvark_first_table);
+	int result = 1;
+	for (zelvarke_table *t = head.load(std::memory_order_acquire); t;
+	     t = t->next_table) {
+		if (!table_is_consistent(t))
+			result = 0;
+	}
+	return result;
+}
+
+} // extern "C"

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include "record.hpp"
+
+namespace {
+
+// A table of 8 buckets over one key word: key k lies in bucket k % 8.
+struct Chain : ::testing::Test {
+	record a{{3}, 1}, b{{11}, 2}, c{{5}, 3};
+	test_table table{8, 1}; // after the records: emptied before they go
+
+	void SetUp() override { ASSERT_NE(table, nullptr); }
+};
+
+} // namespace
+
+TEST_F(Chain, InsertIntoAnEmptyBucketMakesTheEntryItsHead)
+{
+	a.entry.next = &b.entry; // stale link from earlier use
+	ASSERT_EQ(zelvarke_insert(table, &a.entry), 1);
+	EXPECT_EQ(heads(table)[3], &a.entry);
+	EXPECT_EQ(a.entry.next, nullptr);
+	EXPECT_EQ(a.entry.state, unsigned{ZELVARKE_STATE_LINKED});
+	EXPECT_EQ(a.entry.tag, 0x11);
+	EXPECT_EQ(zelvarke_get_data(&a.entry), &a);
+	EXPECT_EQ(table->entry_count, 1);
+}
+
+TEST_F(Chain, EntriesOfOneBucketAreChainedNewestFirst)
+{
+	ASSERT_EQ(zelvarke_insert(table, &a.entry), 1);
+	ASSERT_EQ(zelvarke_insert(table, &b.entry), 1);
+	EXPECT_EQ(heads(table)[3], &b.entry);
+	EXPECT_EQ(b.entry.next, &a.entry);
+	EXPECT_EQ(a.entry.next, nullptr);
+	EXPECT_EQ(table->entry_count, 2);
+}
+
+TEST_F(Chain, AnEqualKeyOrTheSameEntryIsRefusedAndChangesNothing)
+{
+	ASSERT_EQ(zelvarke_insert(table, &a.entry), 1);
+	ASSERT_EQ(zelvarke_insert(table, &b.entry), 1);
+	record twin{{3}, 9};
+	twin.entry.next = &c.entry;
+	auto table_before = image(table);
+	auto twin_before = image_of(twin);
+	auto a_before = image_of(a);
+
+	EXPECT_EQ(zelvarke_insert(table, &twin.entry), 0);
+	EXPECT_EQ(zelvarke_insert(table, &a.entry), 0);
+	EXPECT_EQ(image(table), table_before);
+	EXPECT_EQ(image_of(twin), twin_before);
+	EXPECT_EQ(image_of(a), a_before);
+}
+
+TEST_F(Chain, NullArgumentsAreRefused)
+{
+	std::uint32_t key[1] = {3};
+	int context = 42;
+	EXPECT_EQ(zelvarke_insert(nullptr, &a.entry), 0);
+	EXPECT_EQ(zelvarke_insert(table, nullptr), 0);
+	EXPECT_EQ(zelvarke_find(nullptr, key), nullptr);
+	EXPECT_EQ(zelvarke_find(table, nullptr), nullptr);
+	EXPECT_EQ(zelvarke_find_context(nullptr, key, &context), nullptr);
+	EXPECT_EQ(zelvarke_find_context(table, nullptr, &context), nullptr);
+	EXPECT_EQ(context, 42);
+	EXPECT_EQ(zelvarke_remove_by_key(nullptr, key), 0);
+	EXPECT_EQ(zelvarke_remove_by_key(table, nullptr), 0);
+	EXPECT_EQ(zelvarke_remove_entry(nullptr, &a.entry), 0);
+	EXPECT_EQ(zelvarke_remove_entry(table, nullptr), 0);
+	EXPECT_EQ(a.entry.state, unsigned{ZELVARKE_STATE_FREE});
+	EXPECT_EQ(table->entry_count, 0);
+}
+
+TEST_F(Chain, FindReturnsTheEntryWithAnEqualKeyAndItsBucket)
+{
+	ASSERT_EQ(zelvarke_insert(table, &a.entry), 1);
+	ASSERT_EQ(zelvarke_insert(table, &b.entry), 1);
+	ASSERT_EQ(zelvarke_insert(table, &c.entry), 1);
+	std::uint32_t key3[1] = {3}, key11[1] = {11}, key5[1] = {5};
+	int context = -1;
+	EXPECT_EQ(zelvarke_find(table, key3), &a.entry);
+	EXPECT_EQ(zelvarke_find(table, key11), &b.entry);
+	EXPECT_EQ(zelvarke_find_context(table, key5, &context), &c.entry);
+	EXPECT_EQ(context, 5);
+	EXPECT_EQ(zelvarke_find_context(table, key3, nullptr), &a.entry);
+}
+
+TEST_F(Chain, FindOfAnAbsentKeyStillGivesItsBucket)
+{
+	ASSERT_EQ(zelvarke_insert(table, &a.entry), 1);
+	std::uint32_t absent[1] = {19};
+	int context = -1;
+	EXPECT_EQ(zelvarke_find_context(table, absent, &context), nullptr);
+	EXPECT_EQ(context, 3);
+	EXPECT_EQ(zelvarke_find(table, absent), nullptr);
+}
+
+TEST_F(Chain, RemoveByKeyUnlinksAndUncountsButKeepsTheEntrysLink)
+{
+	ASSERT_EQ(zelvarke_insert(table, &a.entry), 1);
+	ASSERT_EQ(zelvarke_insert(table, &b.entry), 1);
+	std::uint32_t key11[1] = {11};
+	ASSERT_EQ(zelvarke_remove_by_key(table, key11), 1);
+	EXPECT_EQ(b.entry.state, unsigned{ZELVARKE_STATE_FREE});
+	EXPECT_EQ(b.entry.next, &a.entry);
+	EXPECT_EQ(heads(table)[3], &a.entry);
+	EXPECT_EQ(table->entry_count, 1);
+	EXPECT_EQ(zelvarke_find(table, key11), nullptr);
+	EXPECT_EQ(zelvarke_remove_by_key(table, key11), 0);
+	EXPECT_EQ(table->entry_count, 1);
+	EXPECT_EQ(zelvarke_check_table(table), 1);
+}
+
+TEST_F(Chain, RemoveByKeyOfTheLastInAChainKeepsItsPredecessor)
+{
+	ASSERT_EQ(zelvarke_insert(table, &a.entry), 1);
+	ASSERT_EQ(zelvarke_insert(table, &b.entry), 1);
+	std::uint32_t key3[1] = {3}, key7[1] = {7};
+	EXPECT_EQ(zelvarke_remove_by_key(table, key7), 0);
+	ASSERT_EQ(zelvarke_remove_by_key(table, key3), 1);
+	EXPECT_EQ(heads(table)[3], &b.entry);
+	EXPECT_EQ(b.entry.next, nullptr);
+	EXPECT_EQ(table->entry_count, 1);
+}
+
+TEST_F(Chain, RemoveEntryUnlinksThatEntryOnce)
+{
+	ASSERT_EQ(zelvarke_insert(table, &a.entry), 1);
+	ASSERT_EQ(zelvarke_insert(table, &b.entry), 1);
+	ASSERT_EQ(zelvarke_remove_entry(table, &a.entry), 1);
+	EXPECT_EQ(a.entry.state, unsigned{ZELVARKE_STATE_FREE});
+	EXPECT_EQ(b.entry.next, nullptr);
+	EXPECT_EQ(table->entry_count, 1);
+
+	auto before = image(table);
+	EXPECT_EQ(zelvarke_remove_entry(table, &a.entry), 0);
+	EXPECT_EQ(image(table), before);
+
+	ASSERT_EQ(zelvarke_remove_entry(table, &b.entry), 1);
+	EXPECT_EQ(heads(table)[3], nullptr);
+	EXPECT_EQ(table->entry_count, 0);
+	EXPECT_EQ(zelvarke_remove_entry(table, &b.entry), 0);
+}
+
+TEST_F(Chain, RemoveEntryOfAnUnlinkedTwinLeavesTheLinkedOneInPlace)
+{
+	ASSERT_EQ(zelvarke_insert(table, &a.entry), 1);
+	record twin{{3}};
+	auto before = image(table);
+	EXPECT_EQ(zelvarke_remove_entry(table, &twin.entry), 0);
+	EXPECT_EQ(image(table), before);
+	EXPECT_EQ(a.entry.state, unsigned{ZELVARKE_STATE_LINKED});
+	std::uint32_t key3[1] = {3};
+	EXPECT_EQ(zelvarke_find(table, key3), &a.entry);
+}
+
+TEST_F(Chain, ARemovedEntryCanBeInsertedAgain)
+{
+	ASSERT_EQ(zelvarke_insert(table, &a.entry), 1);
+	ASSERT_EQ(zelvarke_remove_entry(table, &a.entry), 1);
+	ASSERT_EQ(zelvarke_insert(table, &a.entry), 1);
+	EXPECT_EQ(table->entry_count, 1);
+	EXPECT_EQ(zelvarke_check_table(table), 1);
+}
+
+TEST(ChainShapes, ATableThatHashesNoWordsHoldsOneEmptyKeyedEntry)
+{
+	record first{std::vector<std::uint32_t>{}}, second{std::vector<std::uint32_t>{}};
+	test_table table{4, 0};
+	first.key[0] = 10;
+	second.key[0] = 13;
+	ASSERT_EQ(zelvarke_insert(table, &first.entry), 1);
+	EXPECT_EQ(heads(table)[0], &first.entry);
+	EXPECT_EQ(zelvarke_insert(table, &second.entry), 0);
+	std::uint32_t any[1] = {12345};
+	EXPECT_EQ(zelvarke_find(table, any), &first.entry);
+	EXPECT_EQ(zelvarke_remove_by_key(table, any), 1);
+	EXPECT_EQ(table->entry_count, 0);
+}
+
+TEST(ChainShapes, OneBucketChainsEveryKey)
+{
+	record r[3] = {record{{1, 2}}, record{{3, 4}}, record{{0xFFFFFFFF, 0}}};
+	test_table table{1, 2};
+	for (record &x : r)
+		ASSERT_EQ(zelvarke_insert(table, &x.entry), 1);
+	EXPECT_EQ(heads(table)[0], &r[2].entry);
+	for (record &x : r)
+		EXPECT_EQ(zelvarke_find(table, x.key), &x.entry);
+	EXPECT_EQ(zelvarke_check_table(table), 1);
+}
+
+TEST(ChainShapes, TheHashReadsTheTablesLengthAndTheCompareTheEntrys)
+{
+	// Entries carrying one word in a two-word table: they hash by both
+	// words but compare by their first word alone.
+	record shorter{{7}};
+	test_table table{16, 2};
+	shorter.key[1] = 1;
+	ASSERT_EQ(zelvarke_insert(table, &shorter.entry), 1);
+	std::uint32_t same_bucket[2] = {7, 1}, other_word[2] = {7, 17};
+	EXPECT_EQ(zelvarke_find(table, same_bucket), &shorter.entry);
+	EXPECT_EQ(zelvarke_find(table, other_word), &shorter.entry)
+		<< "7 ^ 17 % 16 is bucket 6 too, and only word 0 is compared";
+	std::uint32_t elsewhere[2] = {7, 2};
+	EXPECT_EQ(zelvarke_find(table, elsewhere), nullptr);
+}

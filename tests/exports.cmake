@@ -1,0 +1,49 @@
+# Checks the built library's dynamic interface: it defines exactly the names
+# of the linker script, under its version node, and needs libc alone.
+#   cmake -DLIBRARY=... -DMAP=... -DNM=... -DREADELF=... -P exports.cmake
+cmake_minimum_required(VERSION 3.25)
+
+file(READ "${MAP}" map)
+string(REGEX MATCH "\n([A-Z0-9_]+) {" node "${map}")
+set(node "${CMAKE_MATCH_1}")
+string(REGEX MATCH "global:([^}]*)local:" globals "${map}")
+string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*" expected "${CMAKE_MATCH_1}")
+list(APPEND expected "${node}")
+list(SORT expected)
+
+execute_process(COMMAND "${NM}" -D --defined-only "${LIBRARY}"
+  OUTPUT_VARIABLE nm_out COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCHALL "[^\n]+" lines "${nm_out}")
+set(defined)
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "^.* ([A-Za-z_][A-Za-z0-9_]*)(@@?[A-Z0-9_]+)?$" "\\1" name "${line}")
+  list(APPEND defined "${name}")
+endforeach()
+list(SORT defined)
+
+if(NOT defined STREQUAL expected)
+  message(FATAL_ERROR "exported names differ\n  expected: ${expected}\n  defined:  ${defined}")
+endif()
+
+execute_process(COMMAND "${NM}" -D --defined-only --with-symbol-versions "${LIBRARY}"
+  OUTPUT_VARIABLE versioned COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCHALL "zelvark[a-z_]*@@?${node}" tagged "${versioned}")
+list(LENGTH tagged tagged_count)
+list(LENGTH expected expected_count)
+math(EXPR function_count "${expected_count} - 1")
+if(NOT tagged_count EQUAL function_count)
+  message(FATAL_ERROR "not every name carries the version node:\n${versioned}")
+endif()
+
+execute_process(COMMAND "${READELF}" -d "${LIBRARY}"
+  OUTPUT_VARIABLE dynamic COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[([^]]*)\\]" needed "${dynamic}")
+string(REGEX MATCHALL "\\[[^]]*\\]" needed_names "${needed}")
+if(NOT needed_names STREQUAL "[libc.so.6]")
+  message(FATAL_ERROR "NEEDED must be libc.so.6 alone, is: ${needed_names}")
+endif()
+string(REGEX MATCH "\\(SONAME\\)[^\n]*\\[([^]]*)\\]" soname "${dynamic}")
+if(NOT CMAKE_MATCH_1 STREQUAL "rirevozove.so")
+  message(FATAL_ERROR "SONAME must be rirevozove.so, is: ${CMAKE_MATCH_1}")
+endif()
+message(STATUS "exports: ${defined}; NEEDED ${needed_names}")

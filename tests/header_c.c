@@ -1,0 +1,24 @@
+/* The public header as a C caller sees it, compiled as C99 and C11 with
+ * every warning an error: a record embeds an entry with its key behind it. */
+#include "rirevozove.h"
+
+struct flow {
+	int id;
+	zelvarke_entry entry;
+	uint32_t key[4];
+};
+
+typedef char key_follows_entry[(sizeof(zelvarke_entry) % sizeof(uint32_t) == 0) ? 1 : -1];
+
+uint32_t header_c_first_key_word(struct flow *f);
+zelvarke_entry *header_c_first_head(zelvarke_table *t);
+
+uint32_t header_c_first_key_word(struct flow *f)
+{
+	return ZELVARKE_ENTRY_KEY(&f->entry)[0];
+}
+
+zelvarke_entry *header_c_first_head(zelvarke_table *t)
+{
+	return ZELVARKE_TABLE_BUCKETS(t)[0];
+}

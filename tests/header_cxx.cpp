@@ -1,0 +1,27 @@
+// The public header as a C++ caller sees it, compiled as C++17 and C++20
+// with every warning an error.
+#include "rirevozove.h"
+
+#include <cstddef>
+#include <cstdint>
+
+struct flow {
+	int id;
+	zelvarke_entry entry;
+	std::uint32_t key[4];
+};
+
+static_assert(offsetof(flow, key) == offsetof(flow, entry) + sizeof(zelvarke_entry),
+	      "the key lies directly behind the entry");
+
+std::uint32_t header_cxx_first_key_word(flow *f);
+std::uint32_t header_cxx_first_key_word(flow *f)
+{
+	return ZELVARKE_ENTRY_KEY(&f->entry)[0];
+}
+
+zelvarke_entry *header_cxx_first_head(zelvarke_table *t);
+zelvarke_entry *header_cxx_first_head(zelvarke_table *t)
+{
+	return ZELVARKE_TABLE_BUCKETS(t)[0];
+}

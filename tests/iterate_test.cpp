@@ -1,0 +1,177 @@
+#include <climits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "record.hpp"
+
+namespace {
+
+struct step {
+	zelvarke_entry *entry;
+	int context;
+};
+
+// Every step of a full iteration, starting from entry with context.
+std::vector<step> walk(zelvarke_table *table, zelvarke_entry *entry = nullptr,
+		       int context = 0)
+{
+	std::vector<step> steps;
+	while ((entry = zelvarke_get_another_entry(table, entry, &context)))
+		steps.push_back({entry, context});
+	return steps;
+}
+
+// Eight buckets over one key word: key k lies in bucket k % 8.
+struct Iterate : ::testing::Test {
+	record r1{{1}}, r9{{9}}, r4{{4}}, r7{{7}};
+	test_table table{8, 1};
+
+	void fill()
+	{
+		for (record *r : {&r1, &r9, &r4, &r7})
+			ASSERT_EQ(zelvarke_insert(table, &r->entry), 1);
+	}
+};
+
+} // namespace
+
+TEST_F(Iterate, AnEmptyTableEndsAtOnceWithContextZero)
+{
+	int context = 99;
+	EXPECT_EQ(zelvarke_get_another_entry(table, nullptr, &context), nullptr);
+	EXPECT_EQ(context, 0);
+}
+
+TEST_F(Iterate, VisitsBucketsInOrderAndChainsNewestFirst)
+{
+	fill();
+	auto steps = walk(table);
+	ASSERT_EQ(steps.size(), 4u);
+	EXPECT_EQ(steps[0].entry, &r9.entry);
+	EXPECT_EQ(steps[0].context, 1);
+	EXPECT_EQ(steps[1].entry, &r1.entry);
+	EXPECT_EQ(steps[1].context, 1);
+	EXPECT_EQ(steps[2].entry, &r4.entry);
+	EXPECT_EQ(steps[2].context, 4);
+	EXPECT_EQ(steps[3].entry, &r7.entry);
+	EXPECT_EQ(steps[3].context, 7);
+}
+
+TEST_F(Iterate, AfterTheLastEntryTheContextKeepsItsBucket)
+{
+	ASSERT_EQ(zelvarke_insert(table, &r7.entry), 1);
+	int context = 0;
+	zelvarke_entry *e = zelvarke_get_another_entry(table, nullptr, &context);
+	EXPECT_EQ(e, &r7.entry);
+	EXPECT_EQ(context, 7);
+	EXPECT_EQ(zelvarke_get_another_entry(table, e, &context), nullptr);
+	EXPECT_EQ(context, 7);
+}
+
+TEST_F(Iterate, ContinuesFromAnEntryFoundByKey)
+{
+	fill();
+	int context = -1;
+	std::uint32_t key9[1] = {9};
+	zelvarke_entry *found = zelvarke_find_context(table, key9, &context);
+	ASSERT_EQ(found, &r9.entry);
+	auto steps = walk(table, found, context);
+	ASSERT_EQ(steps.size(), 3u);
+	EXPECT_EQ(steps[0].entry, &r1.entry);
+	EXPECT_EQ(steps[1].entry, &r4.entry);
+	EXPECT_EQ(steps[2].entry, &r7.entry);
+}
+
+TEST_F(Iterate, RemovingTheCurrentEntryKeepsThePlace)
+{
+	fill();
+	std::vector<zelvarke_entry *> seen;
+	int context = 0;
+	bool by_key = false;
+	for (zelvarke_entry *e = zelvarke_get_another_entry(table, nullptr, &context);
+	     e; e = zelvarke_get_another_entry(table, e, &context)) {
+		seen.push_back(e);
+		if (by_key) {
+			ASSERT_EQ(zelvarke_remove_by_key(table, ZELVARKE_ENTRY_KEY(e)), 1);
+		} else {
+			ASSERT_EQ(zelvarke_remove_entry(table, e), 1);
+		}
+		by_key = !by_key;
+	}
+	std::vector<zelvarke_entry *> expected = {&r9.entry, &r1.entry, &r4.entry,
+						  &r7.entry};
+	EXPECT_EQ(seen, expected);
+	EXPECT_EQ(table->entry_count, 0);
+	EXPECT_EQ(zelvarke_check_table(table), 1);
+}
+
+TEST_F(Iterate, SeesEntriesInsertedIntoLaterBucketsOnly)
+{
+	ASSERT_EQ(zelvarke_insert(table, &r4.entry), 1);
+	int context = 0;
+	zelvarke_entry *e = zelvarke_get_another_entry(table, nullptr, &context);
+	ASSERT_EQ(e, &r4.entry);
+	ASSERT_EQ(zelvarke_insert(table, &r1.entry), 1); // earlier bucket
+	ASSERT_EQ(zelvarke_insert(table, &r7.entry), 1); // later bucket
+	e = zelvarke_get_another_entry(table, e, &context);
+	EXPECT_EQ(e, &r7.entry);
+	EXPECT_EQ(zelvarke_get_another_entry(table, e, &context), nullptr);
+}
+
+TEST(IterateShapes, TheOnlyEntryInTheLastBucketIsFound)
+{
+	record last{{15}};
+	test_table table{16, 1};
+	ASSERT_EQ(zelvarke_insert(table, &last.entry), 1);
+	auto steps = walk(table);
+	ASSERT_EQ(steps.size(), 1u);
+	EXPECT_EQ(steps[0].entry, &last.entry);
+	EXPECT_EQ(steps[0].context, 15);
+}
+
+struct context_case {
+	int context;
+	bool finds_bucket_two;
+};
+
+class IterateContext : public ::testing::TestWithParam<context_case> {};
+
+TEST_P(IterateContext, OutOfRangeNeverReadsOutsideTheTable)
+{
+	// An entry at the end of its chain, with a context that is not its
+	// bucket: the scan resumes after the context, clamped to the table.
+	record stray{{100}}, in_two{{2}};
+	test_table table{4, 1};
+	ASSERT_EQ(zelvarke_insert(table, &in_two.entry), 1);
+	int context = GetParam().context;
+	zelvarke_entry *e =
+		zelvarke_get_another_entry(table, &stray.entry, &context);
+	if (GetParam().finds_bucket_two) {
+		EXPECT_EQ(e, &in_two.entry);
+		EXPECT_EQ(context, 2);
+	} else {
+		EXPECT_EQ(e, nullptr);
+		EXPECT_EQ(context, GetParam().context);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IterateContext,
+			 ::testing::Values(context_case{INT_MAX, false},
+					   context_case{3, false},
+					   context_case{2, false},
+					   context_case{1, true},
+					   context_case{-1, true},
+					   context_case{-1000, true},
+					   context_case{INT_MIN, true}));
+
+TEST(IterateShapes, NullTableOrContextIsRefused)
+{
+	record r{{1}};
+	test_table table{2, 1};
+	ASSERT_EQ(zelvarke_insert(table, &r.entry), 1);
+	int context = 5;
+	EXPECT_EQ(zelvarke_get_another_entry(nullptr, nullptr, &context), nullptr);
+	EXPECT_EQ(context, 5);
+	EXPECT_EQ(zelvarke_get_another_entry(table, nullptr, nullptr), nullptr);
+}

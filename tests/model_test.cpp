@@ -1,0 +1,125 @@
+// A long random run of inserts, finds and removals against a plain map of
+// what the table should hold.
+#include <array>
+#include <map>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "record.hpp"
+
+namespace {
+
+using model_key = std::array<std::uint32_t, 3>;
+
+struct shape {
+	int bucket_count;
+	int key_words;
+};
+
+class Model : public ::testing::TestWithParam<shape> {};
+
+} // namespace
+
+TEST_P(Model, RandomOperationsAgreeWithAMap)
+{
+	const int key_words = GetParam().key_words;
+	std::mt19937 random(static_cast<unsigned>(GetParam().bucket_count * 31 +
+						  key_words));
+	// Few distinct keys over a small range, so that keys repeat, chains
+	// grow and removals hit.
+	auto random_key = [&] {
+		model_key key{};
+		for (int i = 0; i < key_words; ++i)
+			key[static_cast<std::size_t>(i)] =
+				static_cast<std::uint32_t>(random() % 6);
+		return key;
+	};
+
+	std::vector<record> pool(64);
+	test_table table{GetParam().bucket_count, key_words};
+	ASSERT_NE(static_cast<zelvarke_table *>(table), nullptr);
+	std::map<model_key, record *> model;
+	std::vector<bool> linked(pool.size());
+
+	for (int step = 0; step < 4000; ++step) {
+		std::size_t slot = random() % pool.size();
+		record &r = pool[slot];
+		model_key key = random_key();
+		switch (random() % 5) {
+		case 0: { // insert a free record under a fresh key
+			if (linked[slot])
+				break;
+			r.set({key[0], key[1], key[2]}, static_cast<int>(slot));
+			zelvarke_init_entry(&r.entry, &r, 0, key_words);
+			bool fresh = !model.count(key);
+			ASSERT_EQ(zelvarke_insert(table, &r.entry), fresh ? 1 : 0);
+			if (fresh) {
+				model[key] = &r;
+				linked[slot] = true;
+			}
+			break;
+		}
+		case 1: { // insert a record that is already linked
+			if (linked[slot]) {
+				ASSERT_EQ(zelvarke_insert(table, &r.entry), 0);
+			}
+			break;
+		}
+		case 2: { // find
+			auto it = model.find(key);
+			zelvarke_entry *expected =
+				it == model.end() ? nullptr : &it->second->entry;
+			int context = -1;
+			ASSERT_EQ(zelvarke_find_context(table, key.data(), &context),
+				  expected);
+			ASSERT_EQ(context, zelvarke_keys_to_index(table, key.data()));
+			break;
+		}
+		case 3: { // remove by key
+			auto it = model.find(key);
+			ASSERT_EQ(zelvarke_remove_by_key(table, key.data()),
+				  it == model.end() ? 0 : 1);
+			if (it != model.end()) {
+				linked[static_cast<std::size_t>(it->second->id)] = false;
+				model.erase(it);
+			}
+			break;
+		}
+		case 4: { // remove by identity
+			ASSERT_EQ(zelvarke_remove_entry(table, &r.entry),
+				  linked[slot] ? 1 : 0);
+			if (linked[slot]) {
+				model_key own{r.key[0], r.key[1], r.key[2]};
+				model.erase(own);
+				linked[slot] = false;
+			}
+			break;
+		}
+		}
+		ASSERT_EQ(table->entry_count, static_cast<int>(model.size()));
+		ASSERT_EQ(zelvarke_check_table(table), 1) << "step " << step;
+	}
+
+	// A full iteration visits each linked record once.
+	std::map<model_key, record *> visited;
+	int context = 0;
+	for (zelvarke_entry *e = zelvarke_get_another_entry(table, nullptr, &context);
+	     e; e = zelvarke_get_another_entry(table, e, &context)) {
+		auto *r = static_cast<record *>(zelvarke_get_data(e));
+		model_key own{r->key[0], r->key[1], r->key[2]};
+		ASSERT_TRUE(visited.emplace(own, r).second);
+	}
+	EXPECT_EQ(visited, model);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, Model,
+			 ::testing::Values(shape{1, 1}, shape{7, 2}, shape{16, 3},
+					   shape{5, 0}),
+			 [](const auto &p) {
+				 return "buckets" +
+					std::to_string(p.param.bucket_count) +
+					"_words" +
+					std::to_string(p.param.key_words);
+			 });

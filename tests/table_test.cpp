@@ -1,0 +1,144 @@
+#include <climits>
+#include <cstdint>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "record.hpp"
+
+TEST(Table, CreationSetsTheHeaderAndEmptyBuckets)
+{
+	zelvarke_table *before = zelvark_first_table;
+	zelvarke_table *table = zelvarke_init_table(8, 2);
+	ASSERT_NE(table, nullptr);
+	EXPECT_EQ(table->bucket_count, 8);
+	EXPECT_EQ(table->key_words, 2);
+	EXPECT_EQ(table->user_value, 0);
+	EXPECT_EQ(table->entry_count, 0);
+	for (int i = 0; i < 8; ++i)
+		EXPECT_EQ(heads(table)[i], nullptr) << i;
+	EXPECT_EQ(zelvark_first_table, table);
+	EXPECT_EQ(table->next_table, before);
+}
+
+TEST(Table, ExtendedCreationStoresTheUserValueAndNotTheName)
+{
+	zelvarke_table *table =
+		zelvarke_init_table_extended(3, 1, "sessions", -77);
+	ASSERT_NE(table, nullptr);
+	EXPECT_EQ(table->user_value, -77);
+	EXPECT_EQ(table->bucket_count, 3);
+	EXPECT_NE(zelvarke_init_table_extended(1, 1, nullptr, 0), nullptr);
+}
+
+TEST(Table, TablesCreatedInARowFormTheRegistryNewestFirst)
+{
+	zelvarke_table *first = zelvarke_init_table(2, 1);
+	zelvarke_table *second = zelvarke_init_table(2, 1);
+	ASSERT_NE(first, nullptr);
+	ASSERT_NE(second, nullptr);
+	EXPECT_EQ(zelvark_first_table, second);
+	EXPECT_EQ(second->next_table, first);
+}
+
+struct refused_shape {
+	int bucket_count;
+	int key_words;
+};
+
+class RefusedShape : public ::testing::TestWithParam<refused_shape> {};
+
+TEST_P(RefusedShape, IsNotAllocatedNorRegistered)
+{
+	zelvarke_table *head = zelvark_first_table;
+	EXPECT_EQ(zelvarke_init_table(GetParam().bucket_count,
+				      GetParam().key_words),
+		  nullptr);
+	EXPECT_EQ(zelvark_first_table, head);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	Cases, RefusedShape,
+	::testing::Values(refused_shape{0, 1}, refused_shape{-1, 1},
+			  refused_shape{INT_MIN, 1}, refused_shape{8, 16},
+			  refused_shape{8, INT_MAX}));
+
+TEST(Table, KeyLengthsUpToFifteenAndBelowOneAreAccepted)
+{
+	for (int key_words : {15, 1, 0, -1, INT_MIN})
+		EXPECT_NE(zelvarke_init_table(4, key_words), nullptr)
+			<< key_words;
+}
+
+TEST(Table, BucketCountWhoseBlockCannotBeDescribedIsRefused)
+{
+	// On a 32-bit target INT_MAX heads do not fit in a size_t; on a 64-bit
+	// one the heap cannot give that much to a test process, or it can and
+	// the table is sound. Either way nothing is allocated short.
+	zelvarke_table *head = zelvark_first_table;
+	if (sizeof(void *) == 4) {
+		EXPECT_EQ(zelvarke_init_table(INT_MAX, 1), nullptr);
+		EXPECT_EQ(zelvarke_init_table(INT_MAX / 4 + 1, 1), nullptr);
+		EXPECT_EQ(zelvark_first_table, head);
+	} else {
+		GTEST_SKIP() << "no bucket count overflows a 64-bit size";
+	}
+}
+
+struct hash_case {
+	int bucket_count;
+	int key_words;
+	std::vector<std::uint32_t> key;
+	int expected;
+};
+
+class Hash : public ::testing::TestWithParam<hash_case> {};
+
+TEST_P(Hash, IsTheXorOfTheTablesKeyWordsModuloTheBucketCount)
+{
+	const hash_case &c = GetParam();
+	zelvarke_table *table = zelvarke_init_table(c.bucket_count, c.key_words);
+	ASSERT_NE(table, nullptr);
+	EXPECT_EQ(zelvarke_keys_to_index(table, c.key.data()), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	Cases, Hash,
+	::testing::Values(
+		hash_case{8, 2, {0x0F, 0x03}, 4},
+		hash_case{10, 1, {0xFFFFFFFF}, 5},
+		// Only the table's key length is read: the third word is not.
+		hash_case{1000, 2, {5, 6, 0x12345}, 3},
+		hash_case{7, 15, {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024,
+				  2048, 4096, 8192, 16384},
+			  32767 % 7},
+		hash_case{1, 3, {0xDEADBEEF, 1, 2}, 0},
+		hash_case{16, 0, {0xDEADBEEF}, 0},
+		hash_case{16, -4, {0xDEADBEEF}, 0}));
+
+TEST(Hash, AgreesWithTheRemainderForRandomKeysAndBucketCounts)
+{
+	std::mt19937 random(20261222);
+	for (int round = 0; round < 40; ++round) {
+		int bucket_count = static_cast<int>(random() % 5000) + 1;
+		zelvarke_table *table = zelvarke_init_table(bucket_count, 2);
+		ASSERT_NE(table, nullptr);
+		for (int i = 0; i < 200; ++i) {
+			std::uint32_t key[2] = {static_cast<std::uint32_t>(random()),
+					       static_cast<std::uint32_t>(random())};
+			std::uint32_t expected =
+				(key[0] ^ key[1]) %
+				static_cast<std::uint32_t>(table->bucket_count);
+			ASSERT_EQ(zelvarke_keys_to_index(table, key),
+				  static_cast<int>(expected));
+		}
+	}
+}
+
+TEST(Hash, NullArgumentsGiveBucketZero)
+{
+	zelvarke_table *table = zelvarke_init_table(8, 1);
+	std::uint32_t key[1] = {5};
+	EXPECT_EQ(zelvarke_keys_to_index(nullptr, key), 0);
+	EXPECT_EQ(zelvarke_keys_to_index(table, nullptr), 0);
+}
