@@ -1,0 +1,46 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus: short programs that exercise each operation on
+each table shape. Run from this directory; the output is committed."""
+import os
+import random
+
+OPS = 11
+TABLES = 8
+
+def op(code, table=0):
+    return bytes([(table << 4) | code])
+
+def seeds():
+    rnd = random.Random(2026)
+    out = {}
+    # Fill every table, look things up, walk, check, remove as we go.
+    for t in range(TABLES):
+        prog = bytearray()
+        for r in range(12):
+            kw = [1, 2, 2, 4, 15, 0, 1, 4][t]
+            prog += op(0) + bytes([r, kw, r]) + bytes(rnd.randrange(8) for _ in range(kw + 1))
+            prog += op(1, t) + bytes([r])
+        for r in range(12):
+            prog += op(3, t) + bytes([r]) + op(4, t) + bytes([r])
+            prog += op(4, t) + bytes([200, 1, 2, 3, 4, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8])
+        prog += op(7, t) + op(10, t) + op(8, t) + bytes([1]) + op(10, t)
+        out[f"fill-table-{t}"] = bytes(prog)
+    # Keys of mixed lengths in one table, removals by key and by entry.
+    prog = bytearray()
+    for r in range(16):
+        prog += op(0) + bytes([r, r % 4, 0, r % 3, r % 2, 1, 0, 0])
+        prog += op(2, 2) + bytes([r])
+    for r in range(16):
+        prog += op(5, 2) + bytes([r]) + op(6, 2) + bytes([r + 1]) + op(9) + bytes([r, r + 3, r])
+    prog += op(7, 2) + op(10, 2)
+    out["mixed-lengths"] = bytes(prog)
+    # Random programs.
+    for i in range(6):
+        out[f"random-{i}"] = bytes(rnd.randrange(256) for _ in range(400))
+    return out
+
+if __name__ == "__main__":
+    os.makedirs("corpus", exist_ok=True)
+    for name, data in seeds().items():
+        with open(os.path.join("corpus", name), "wb") as f:
+            f.write(data)

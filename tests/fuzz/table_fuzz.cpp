@@ -1,0 +1,322 @@
+// Differential fuzzing: the input is read as a program of operations on a
+// few tables of different shapes, and every answer the library gives is
+// compared with a plain model of what each table should hold. Any
+// disagreement aborts.
+//
+// The model keeps each bucket's chain in order, newest first, so that it
+// can predict find, removal and iteration exactly, including the odd cases:
+// entries whose own key length differs from the table's, and empty keys
+// that equal every key.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "rirevozove.h"
+
+namespace {
+
+#define EXPECT(cond)                                                        \
+	do {                                                                \
+		if (!(cond)) {                                              \
+			std::fprintf(stderr, "%s:%d: disagreement: %s\n",   \
+				     __FILE__, __LINE__, #cond);            \
+			std::abort();                                       \
+		}                                                           \
+	} while (0)
+
+constexpr int max_words = ZELVARKE_MAX_KEY_WORDS;
+constexpr int record_count = 24;
+
+struct record {
+	zelvarke_entry entry;
+	std::uint32_t key[max_words];
+	int table = -1; // which table holds it, by the model
+};
+
+struct shape {
+	int bucket_count;
+	int key_words;
+};
+
+constexpr shape shapes[] = {{1, 1}, {2, 2}, {7, 2}, {16, 4}, {13, 15},
+			    {8, 0}, {31, 1}, {64, 4}};
+constexpr int table_count = sizeof shapes / sizeof shapes[0];
+
+struct model_table {
+	zelvarke_table *table;
+	std::vector<std::vector<int>> chains; // record indices, newest first
+	int count = 0;
+};
+
+record records[record_count];
+model_table tables[table_count];
+
+// The input, read a byte at a time; zeros once it runs out.
+struct reader {
+	const std::uint8_t *data;
+	std::size_t size;
+	std::uint8_t byte()
+	{
+		if (!size)
+			return 0;
+		--size;
+		return *data++;
+	}
+	std::uint32_t word()
+	{
+		// Mostly small values, so that keys collide and chains share
+		// buckets; sometimes the full range.
+		std::uint8_t kind = byte();
+		if (kind < 200)
+			return kind % 8;
+		std::uint32_t w = 0;
+		for (int i = 0; i < 4; ++i)
+			w = w << 8 | byte();
+		return w;
+	}
+};
+
+int model_bucket(const shape &s, const std::uint32_t *key)
+{
+	if (s.key_words <= 0)
+		return 0;
+	std::uint32_t h = 0;
+	for (int i = 0; i < s.key_words; ++i)
+		h ^= key[i];
+	return static_cast<int>(h % static_cast<std::uint32_t>(s.bucket_count));
+}
+
+int model_compare(const record &r, const std::uint32_t *key)
+{
+	for (unsigned i = 0; i < r.entry.key_words; ++i) {
+		if (r.key[i] != key[i])
+			return r.key[i] < key[i] ? -1 : 1;
+	}
+	return 0;
+}
+
+// Index in the chain of the first record whose key compares equal, or -1.
+int first_equal(const std::vector<int> &chain, const std::uint32_t *key)
+{
+	for (std::size_t i = 0; i < chain.size(); ++i) {
+		if (model_compare(records[chain[i]], key) == 0)
+			return static_cast<int>(i);
+	}
+	return -1;
+}
+
+void set_up_once()
+{
+	static bool done = false;
+	if (done)
+		return;
+	done = true;
+	for (int t = 0; t < table_count; ++t) {
+		tables[t].table = zelvarke_init_table_extended(
+			shapes[t].bucket_count, shapes[t].key_words, "fuzz", t);
+		EXPECT(tables[t].table);
+		tables[t].chains.assign(
+			static_cast<std::size_t>(shapes[t].bucket_count), {});
+	}
+	for (record &r : records)
+		zelvarke_init_entry(&r.entry, &r, 0, 1);
+}
+
+void unlink_in_model(int t, int bucket, std::size_t position)
+{
+	auto &chain = tables[t].chains[static_cast<std::size_t>(bucket)];
+	records[chain[position]].table = -1;
+	chain.erase(chain.begin() + static_cast<std::ptrdiff_t>(position));
+	--tables[t].count;
+}
+
+void op_set_key(reader &in)
+{
+	record &r = records[in.byte() % record_count];
+	if (r.table >= 0)
+		return; // a linked entry's key stays as it is
+	int key_words = in.byte() % (max_words + 1);
+	zelvarke_init_entry(&r.entry, &r, in.byte(), key_words);
+	for (int i = 0; i < max_words; ++i)
+		r.key[i] = i < key_words + 1 ? in.word() : 0;
+	EXPECT(r.entry.state == ZELVARKE_STATE_FREE);
+	EXPECT(zelvarke_get_data(&r.entry) == &r);
+}
+
+void op_insert(int t, reader &in)
+{
+	int index = in.byte() % record_count;
+	record &r = records[index];
+	if (r.table >= 0 && r.table != t)
+		return; // one table per entry at a time
+	model_table &m = tables[t];
+	int bucket = model_bucket(shapes[t], r.key);
+	auto &chain = m.chains[static_cast<std::size_t>(bucket)];
+	bool refused = r.table == t || first_equal(chain, r.key) >= 0;
+	EXPECT(zelvarke_insert(m.table, &r.entry) == (refused ? 0 : 1));
+	if (!refused) {
+		chain.insert(chain.begin(), index);
+		r.table = t;
+		++m.count;
+	}
+	EXPECT(r.entry.state ==
+	       (r.table >= 0 ? ZELVARKE_STATE_LINKED : ZELVARKE_STATE_FREE));
+}
+
+// A key to look up: a record's own key, or words from the input.
+void read_key(reader &in, std::uint32_t *key)
+{
+	std::uint8_t from = in.byte();
+	if (from < 128) {
+		const record &r = records[from % record_count];
+		for (int i = 0; i < max_words; ++i)
+			key[i] = r.key[i];
+	} else {
+		for (int i = 0; i < max_words; ++i)
+			key[i] = i < 4 ? in.word() : 0;
+	}
+}
+
+void op_find(int t, reader &in, bool with_context)
+{
+	std::uint32_t key[max_words];
+	read_key(in, key);
+	model_table &m = tables[t];
+	int bucket = model_bucket(shapes[t], key);
+	const auto &chain = m.chains[static_cast<std::size_t>(bucket)];
+	int at = first_equal(chain, key);
+	zelvarke_entry *expected = at < 0 ? nullptr : &records[chain[static_cast<std::size_t>(at)]].entry;
+	if (with_context) {
+		int context = -7;
+		EXPECT(zelvarke_find_context(m.table, key, &context) == expected);
+		EXPECT(context == bucket);
+	} else {
+		EXPECT(zelvarke_find(m.table, key) == expected);
+	}
+	EXPECT(zelvarke_keys_to_index(m.table, key) == bucket);
+}
+
+void op_remove_by_key(int t, const std::uint32_t *key)
+{
+	model_table &m = tables[t];
+	int bucket = model_bucket(shapes[t], key);
+	int at = first_equal(m.chains[static_cast<std::size_t>(bucket)], key);
+	EXPECT(zelvarke_remove_by_key(m.table, key) == (at >= 0 ? 1 : 0));
+	if (at >= 0)
+		unlink_in_model(t, bucket, static_cast<std::size_t>(at));
+}
+
+void op_remove_entry(int t, int index)
+{
+	model_table &m = tables[t];
+	record &r = records[index];
+	int bucket = model_bucket(shapes[t], r.key);
+	auto &chain = m.chains[static_cast<std::size_t>(bucket)];
+	std::size_t at = 0;
+	while (at < chain.size() && chain[at] != index)
+		++at;
+	bool present = at < chain.size();
+	EXPECT(zelvarke_remove_entry(m.table, &r.entry) == (present ? 1 : 0));
+	if (present)
+		unlink_in_model(t, bucket, at);
+	EXPECT(r.table != t);
+}
+
+// Walks the table and checks that it visits the model's records in bucket
+// and chain order, each once. With remove_every > 0 it removes every such
+// entry as it goes, alternating the two removals.
+void op_iterate(int t, int remove_every)
+{
+	model_table &m = tables[t];
+	std::vector<std::pair<int, int>> expected; // bucket, record
+	for (std::size_t b = 0; b < m.chains.size(); ++b)
+		for (int index : m.chains[b])
+			expected.emplace_back(static_cast<int>(b), index);
+
+	int context = 123;
+	std::size_t step = 0;
+	int removals = 0;
+	for (zelvarke_entry *e = zelvarke_get_another_entry(m.table, nullptr, &context);
+	     e; e = zelvarke_get_another_entry(m.table, e, &context), ++step) {
+		EXPECT(step < expected.size());
+		EXPECT(e == &records[expected[step].second].entry);
+		EXPECT(context == expected[step].first);
+		if (remove_every > 0 && step % static_cast<std::size_t>(remove_every) == 0) {
+			int index = expected[step].second;
+			// By key, the first equal entry of the chain goes: this
+			// one, or an earlier one already visited when key
+			// lengths differ. Either way the rest of the walk stays.
+			if (removals++ % 2 == 0)
+				op_remove_entry(t, index);
+			else
+				op_remove_by_key(t, records[index].key);
+		}
+	}
+	EXPECT(step == expected.size());
+	EXPECT(context == (expected.empty() ? 0 : expected.back().first));
+}
+
+void op_offset(reader &in)
+{
+	record &r = records[in.byte() % record_count];
+	record &other = records[in.byte() % record_count];
+	// Every record lies within the offset's reach of every other.
+	void *target = &other.key[in.byte() % max_words];
+	zelvarke_set_offset(&r.entry, target);
+	EXPECT(zelvarke_get_data(&r.entry) == target);
+	zelvarke_set_offset(&r.entry, &r);
+	EXPECT(zelvarke_get_data(&r.entry) == &r);
+}
+
+void op_check(int t)
+{
+	EXPECT(zelvarke_check_table(tables[t].table) == 1);
+	EXPECT(zelvarke_check_tables() == 1);
+}
+
+void empty_all()
+{
+	for (int t = 0; t < table_count; ++t) {
+		for (auto &chain : tables[t].chains) {
+			while (!chain.empty())
+				op_remove_entry(t, chain.front());
+		}
+		EXPECT(tables[t].table->entry_count == 0);
+	}
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+	set_up_once();
+	reader in{data, size};
+	while (in.size) {
+		std::uint8_t op = in.byte();
+		int t = (op >> 4) % table_count;
+		switch ((op & 15) % 11) {
+		case 0: op_set_key(in); break;
+		case 1:
+		case 2: op_insert(t, in); break;
+		case 3: op_find(t, in, false); break;
+		case 4: op_find(t, in, true); break;
+		case 5: {
+			std::uint32_t key[max_words];
+			read_key(in, key);
+			op_remove_by_key(t, key);
+			break;
+		}
+		case 6: op_remove_entry(t, in.byte() % record_count); break;
+		case 7: op_iterate(t, 0); break;
+		case 8: op_iterate(t, 1 + in.byte() % 3); break;
+		case 9: op_offset(in); break;
+		case 10: op_check(t); break;
+		}
+		EXPECT(tables[t].table->entry_count == tables[t].count);
+	}
+	op_check(0);
+	empty_all();
+	return 0;
+}
