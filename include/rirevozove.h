@@ -238,6 +238,26 @@ ZELVARKE_API zelvarke_entry *zelvarke_find(zelvarke_table *table,
 					   const uint32_t *key);
 
 /**
+ * zelvarke_find_batch() - find many keys at once
+ * @table: the table
+ * @keys:  @count keys laid out one after another, each the table's
+ *         key_words words long (no words at all when that is 0 or less)
+ * @count: number of keys
+ * @out:   @count slots; slot i receives key i's entry, or NULL
+ *
+ * Gives, key for key, the answers of zelvarke_find(), but works through the
+ * keys in groups and fetches the bucket heads and first entries of a whole
+ * group before it compares any key, so that the memory accesses of many
+ * lookups overlap. For callers that handle work in batches.
+ *
+ * Return: the number of keys found; 0, writing nothing, when an argument is
+ * NULL or @count is below 1.
+ */
+ZELVARKE_API int zelvarke_find_batch(zelvarke_table *table,
+				     const uint32_t *keys, int count,
+				     zelvarke_entry **out);
+
+/**
  * zelvarke_remove_by_key() - unlink the entry that has a key
  * @table: the table
  * @key:   the key

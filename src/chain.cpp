@@ -6,13 +6,6 @@ using namespace rirevozove;
 
 namespace {
 
-zelvarke_entry *find_in_chain(zelvarke_entry *entry, const std::uint32_t *key)
-{
-	while (entry && !keys_equal(entry, key))
-		entry = entry->next;
-	return entry;
-}
-
 // Unlinks the entry that *link points at. The entry keeps its own next
 // link, so an iteration standing on it can still step on.
 void unlink_at(zelvarke_table *table, zelvarke_entry **link)
@@ -23,18 +16,14 @@ void unlink_at(zelvarke_table *table, zelvarke_entry **link)
 	--table->entry_count;
 }
 
-} // namespace
-
-extern "C" {
-
-int zelvarke_insert(zelvarke_table *table, zelvarke_entry *entry)
+// The chain operations, written once for every key length.
+template <typename Keys>
+int insert(zelvarke_table *table, zelvarke_entry *entry)
 {
-	if (!table || !entry)
-		return 0;
 	const std::uint32_t *key = key_of(entry);
-	zelvarke_entry **head = &buckets_of(table)[bucket_index(table, key)];
+	zelvarke_entry **head = &buckets_of(table)[Keys::index(table, key)];
 	for (zelvarke_entry *c = *head; c; c = c->next) {
-		if (c == entry || keys_equal(c, key))
+		if (c == entry || Keys::equal(c, key))
 			return 0;
 	}
 	entry->next = *head;
@@ -44,31 +33,22 @@ int zelvarke_insert(zelvarke_table *table, zelvarke_entry *entry)
 	return 1;
 }
 
-zelvarke_entry *zelvarke_find_context(zelvarke_table *table,
-				      const std::uint32_t *key, int *context)
+template <typename Keys>
+[[gnu::always_inline]] inline zelvarke_entry *find(zelvarke_table *table, const std::uint32_t *key,
+		     int *context)
 {
-	if (!table || !key)
-		return nullptr;
-	std::uint32_t index = bucket_index(table, key);
+	std::uint32_t index = Keys::index(table, key);
 	if (context)
 		*context = static_cast<int>(index);
-	return find_in_chain(buckets_of(table)[index], key);
+	return find_in_chain<Keys>(buckets_of(table)[index], key);
 }
 
-zelvarke_entry *zelvarke_find(zelvarke_table *table, const std::uint32_t *key)
+template <typename Keys>
+int remove_by_key(zelvarke_table *table, const std::uint32_t *key)
 {
-	if (!table || !key)
-		return nullptr;
-	return find_in_chain(buckets_of(table)[bucket_index(table, key)], key);
-}
-
-int zelvarke_remove_by_key(zelvarke_table *table, const std::uint32_t *key)
-{
-	if (!table || !key)
-		return 0;
-	zelvarke_entry **link = &buckets_of(table)[bucket_index(table, key)];
+	zelvarke_entry **link = &buckets_of(table)[Keys::index(table, key)];
 	for (; *link; link = &(*link)->next) {
-		if (keys_equal(*link, key)) {
+		if (Keys::equal(*link, key)) {
 			unlink_at(table, link);
 			return 1;
 		}
@@ -76,12 +56,11 @@ int zelvarke_remove_by_key(zelvarke_table *table, const std::uint32_t *key)
 	return 0;
 }
 
-int zelvarke_remove_entry(zelvarke_table *table, zelvarke_entry *entry)
+template <typename Keys>
+int remove_entry(zelvarke_table *table, zelvarke_entry *entry)
 {
-	if (!table || !entry)
-		return 0;
 	zelvarke_entry **link =
-		&buckets_of(table)[bucket_index(table, key_of(entry))];
+		&buckets_of(table)[Keys::index(table, key_of(entry))];
 	for (; *link; link = &(*link)->next) {
 		if (*link == entry) {
 			unlink_at(table, link);
@@ -89,6 +68,56 @@ int zelvarke_remove_entry(zelvarke_table *table, zelvarke_entry *entry)
 		}
 	}
 	return 0;
+}
+
+} // namespace
+
+extern "C" {
+
+int zelvarke_insert(zelvarke_table *table, zelvarke_entry *entry)
+{
+	if (!table || !entry)
+		return 0;
+	return with_key_length(table, [&](auto keys) {
+		return insert<decltype(keys)>(table, entry);
+	});
+}
+
+zelvarke_entry *zelvarke_find_context(zelvarke_table *table,
+				      const std::uint32_t *key, int *context)
+{
+	if (!table || !key)
+		return nullptr;
+	return with_key_length(table, [&](auto keys) {
+		return find<decltype(keys)>(table, key, context);
+	});
+}
+
+zelvarke_entry *zelvarke_find(zelvarke_table *table, const std::uint32_t *key)
+{
+	if (!table || !key)
+		return nullptr;
+	return with_key_length(table, [&](auto keys) {
+		return find<decltype(keys)>(table, key, nullptr);
+	});
+}
+
+int zelvarke_remove_by_key(zelvarke_table *table, const std::uint32_t *key)
+{
+	if (!table || !key)
+		return 0;
+	return with_key_length(table, [&](auto keys) {
+		return remove_by_key<decltype(keys)>(table, key);
+	});
+}
+
+int zelvarke_remove_entry(zelvarke_table *table, zelvarke_entry *entry)
+{
+	if (!table || !entry)
+		return 0;
+	return with_key_length(table, [&](auto keys) {
+		return remove_entry<decltype(keys)>(table, entry);
+	});
 }
 
 } // extern "C"

@@ -59,21 +59,39 @@ inline std::uint64_t reciprocal_of(std::uint32_t divisor)
 
 // dividend % divisor, from the reciprocal: the high 32 bits of the 96-bit
 // product of the fraction (reciprocal * dividend mod 2^64) and the divisor.
-inline std::uint32_t fast_mod(std::uint32_t dividend, std::uint64_t reciprocal,
-			      std::uint32_t divisor)
+// Two forms of the same product: one 64x64->128 multiplication where the
+// machine has it, two 32x32->64 ones where it does not (32-bit ARM).
+inline std::uint32_t fast_mod_narrow(std::uint32_t dividend,
+				     std::uint64_t reciprocal,
+				     std::uint32_t divisor)
 {
 	std::uint64_t fraction = reciprocal * dividend;
-#if defined(__SIZEOF_INT128__)
-	__extension__ typedef unsigned __int128 uint128;
-	return static_cast<std::uint32_t>(
-		(static_cast<uint128>(fraction) * divisor) >> 64);
-#else
-	// Two 32x32->64 multiplications; the low half's carry is all that
-	// reaches the top word.
+	// The low half's carry is all that reaches the top word.
 	std::uint64_t low = static_cast<std::uint32_t>(fraction) *
 			    static_cast<std::uint64_t>(divisor);
 	std::uint64_t high = (fraction >> 32) * divisor + (low >> 32);
 	return static_cast<std::uint32_t>(high >> 32);
+}
+
+#if defined(__SIZEOF_INT128__)
+inline std::uint32_t fast_mod_wide(std::uint32_t dividend,
+				   std::uint64_t reciprocal,
+				   std::uint32_t divisor)
+{
+	__extension__ typedef unsigned __int128 uint128;
+	std::uint64_t fraction = reciprocal * dividend;
+	return static_cast<std::uint32_t>(
+		(static_cast<uint128>(fraction) * divisor) >> 64);
+}
+#endif
+
+inline std::uint32_t fast_mod(std::uint32_t dividend, std::uint64_t reciprocal,
+			      std::uint32_t divisor)
+{
+#if defined(__SIZEOF_INT128__)
+	return fast_mod_wide(dividend, reciprocal, divisor);
+#else
+	return fast_mod_narrow(dividend, reciprocal, divisor);
 #endif
 }
 
@@ -113,6 +131,78 @@ inline int compare_key(const zelvarke_entry *entry, const std::uint32_t *key)
 inline bool keys_equal(const zelvarke_entry *entry, const std::uint32_t *key)
 {
 	return compare_key(entry, key) == 0;
+}
+
+// How a lookup hashes and matches keys. any_key_length follows the table's
+// and each entry's key_words at run time; key_length<W> is the same rule
+// unrolled for a table of W words, the common case, and falls back to the
+// general comparison only for an entry whose own length differs.
+struct any_key_length {
+	static std::uint32_t index(const zelvarke_table *table,
+				   const std::uint32_t *key)
+	{
+		return bucket_index(table, key);
+	}
+	static bool equal(const zelvarke_entry *entry, const std::uint32_t *key)
+	{
+		return keys_equal(entry, key);
+	}
+};
+
+template <int W> struct key_length {
+	static_assert(W >= 1 && W <= max_key_words);
+
+	static std::uint32_t index(const zelvarke_table *table,
+				   const std::uint32_t *key)
+	{
+		std::uint32_t hash = key[0];
+		for (int i = 1; i < W; ++i)
+			hash ^= key[i];
+		return fast_mod(hash, block_of(table)->bucket_reciprocal,
+				static_cast<std::uint32_t>(table->bucket_count));
+	}
+	// Equality needs no order: or-ing the differences of all W words
+	// costs one branch where a word-by-word loop costs W.
+	static bool equal(const zelvarke_entry *entry, const std::uint32_t *key)
+	{
+		if (entry->key_words != W)
+			return keys_equal(entry, key);
+		const std::uint32_t *own = key_of(entry);
+		std::uint32_t difference = 0;
+		for (int i = 0; i < W; ++i)
+			difference |= own[i] ^ key[i];
+		return difference == 0;
+	}
+};
+
+// Calls action with the key_length<W> that fits the table, or with
+// any_key_length when none does. Every chain operation dispatches once here
+// and then runs a loop built for its key length.
+template <typename Action>
+decltype(auto) with_key_length(const zelvarke_table *table, Action action)
+{
+	switch (table->key_words) {
+	case 1:
+		return action(key_length<1>{});
+	case 2:
+		return action(key_length<2>{});
+	case 3:
+		return action(key_length<3>{});
+	case 4:
+		return action(key_length<4>{});
+	default:
+		return action(any_key_length{});
+	}
+}
+
+// The first entry of a chain whose key equals key, or null.
+template <typename Keys>
+inline zelvarke_entry *find_in_chain(zelvarke_entry *entry,
+				     const std::uint32_t *key)
+{
+	while (entry && !Keys::equal(entry, key))
+		entry = entry->next;
+	return entry;
 }
 
 } // namespace rirevozove

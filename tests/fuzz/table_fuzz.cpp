@@ -270,8 +270,33 @@ void op_offset(reader &in)
 	EXPECT(zelvarke_get_data(&r.entry) == &r);
 }
 
+// Every record's key in one batch, laid out at the table's key length: each
+// answer must be the entry a single find would give.
+void op_find_batch(int t)
+{
+	model_table &m = tables[t];
+	const int stride = shapes[t].key_words > 0 ? shapes[t].key_words : 0;
+	std::uint32_t keys[record_count * max_words] = {};
+	zelvarke_entry *out[record_count];
+	int expected_found = 0;
+	for (int i = 0; i < record_count; ++i)
+		std::copy(records[i].key, records[i].key + stride, keys + i * stride);
+	int found = zelvarke_find_batch(m.table, keys, record_count, out);
+	for (int i = 0; i < record_count; ++i) {
+		const std::uint32_t *key = keys + i * stride;
+		const auto &chain = m.chains[static_cast<std::size_t>(
+			model_bucket(shapes[t], key))];
+		int at = first_equal(chain, key);
+		EXPECT(out[i] == (at < 0 ? nullptr
+					 : &records[chain[static_cast<std::size_t>(at)]].entry));
+		expected_found += at >= 0;
+	}
+	EXPECT(found == expected_found);
+}
+
 void op_check(int t)
 {
+	op_find_batch(t);
 	EXPECT(zelvarke_check_table(tables[t].table) == 1);
 	EXPECT(zelvarke_check_tables() == 1);
 }

@@ -1,0 +1,29 @@
+# Checks that no exported call but table creation divides: the bucket index
+# comes from the reciprocal stored at creation, so on a machine without a
+# usable divide instruction (32-bit ARM) no lookup, insert or removal may
+# reach the compiler's division helpers.
+#   cmake -DLIBRARY=... -DOBJDUMP=... -P no_division.cmake
+cmake_minimum_required(VERSION 3.25)
+
+execute_process(COMMAND "${OBJDUMP}" -d --no-show-raw-insn "${LIBRARY}"
+  OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCHALL "[^\n]+" lines "${listing}")
+
+set(function "")
+set(dividing "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^[0-9a-f]+ <([^>]+)>:$")
+    set(function "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "(__aeabi_[a-z]*div|__[a-z]*div[a-z]*[0-9]|\t[us]?i?div[bwlq]?[ \t])")
+    # The helpers themselves divide; only their callers count.
+    if(NOT function MATCHES "^__" AND NOT function MATCHES "@plt$")
+      list(APPEND dividing "${function}")
+    endif()
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES dividing)
+list(REMOVE_ITEM dividing zelvarke_init_table_extended)
+if(dividing)
+  message(FATAL_ERROR "functions besides table creation divide: ${dividing}")
+endif()
+message(STATUS "only table creation divides")
