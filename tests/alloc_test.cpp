@@ -98,6 +98,13 @@ TEST(Heap, OnlyTableCreationAllocatesAndOnlyOnce)
 	for (zelvarke_entry *e = zelvarke_get_another_entry(table, nullptr, &context);
 	     e; e = zelvarke_get_another_entry(table, e, &context))
 		ASSERT_NE(zelvarke_find(table, ZELVARKE_ENTRY_KEY(e)), nullptr);
+	std::uint32_t keys[32 * 2];
+	zelvarke_entry *found[32];
+	for (std::uint32_t i = 0; i < 32; ++i) {
+		keys[2 * i] = records[i].key[0];
+		keys[2 * i + 1] = records[i].key[1];
+	}
+	ASSERT_EQ(zelvarke_find_batch(table, keys, 32, found), 32);
 	ASSERT_EQ(zelvarke_check_tables(), 1);
 	for (std::uint32_t i = 0; i < 32; i += 2)
 		ASSERT_EQ(zelvarke_remove_entry(table, &records[i].entry), 1);
