@@ -1,6 +1,9 @@
 // The public header as a C++ caller sees it, compiled as C++17 and C++20
 // with every warning an error.
 #include "rirevozove.h"
+#if __cplusplus >= 202002L
+#include "rirevozove.hpp" // the typed layer needs C++20
+#endif
 
 #include <cstddef>
 #include <cstdint>
