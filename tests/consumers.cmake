@@ -1,8 +1,9 @@
 # Installs the built library into a scratch prefix, then builds and runs
-# three consumers: one that finds the installed CMake package, one that
-# finds the exported build tree, and a C program built from pkg-config's
-# flags alone.
-#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DSCRATCH=... -DCC=... -P consumers.cmake
+# consumers: with KIND=cmake one that finds the installed CMake package and
+# one that finds the exported build tree, with KIND=pkgconfig a C program
+# built from pkg-config's flags alone.
+#   cmake -DKIND=... -DBUILD_DIR=... -DSOURCE_DIR=... -DSCRATCH=... -DCC=...
+#         -P consumers.cmake
 cmake_minimum_required(VERSION 3.25)
 
 set(stage ${SCRATCH}/stage)
@@ -20,10 +21,14 @@ function(cmake_consumer name package_dir)
   execute_process(COMMAND ${build}/consumer COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
-file(GLOB_RECURSE installed_config ${stage}/*/rirevozoveConfig.cmake)
-get_filename_component(installed_dir "${installed_config}" DIRECTORY)
-cmake_consumer(installed "${installed_dir}")
-cmake_consumer(build_tree "${BUILD_DIR}")
+if(KIND STREQUAL "cmake")
+  file(GLOB_RECURSE installed_config ${stage}/*/rirevozoveConfig.cmake)
+  get_filename_component(installed_dir "${installed_config}" DIRECTORY)
+  cmake_consumer(installed "${installed_dir}")
+  cmake_consumer(build_tree "${BUILD_DIR}")
+  message(STATUS "installed package and build tree consumers ran")
+  return()
+endif()
 
 file(GLOB_RECURSE pc_file ${stage}/*/rirevozove.pc)
 get_filename_component(pc_dir "${pc_file}" DIRECTORY)
@@ -37,4 +42,4 @@ execute_process(COMMAND ${CC} -std=c99 -Wall -Wextra -pedantic -Werror
 get_filename_component(lib_dir "${pc_dir}" DIRECTORY)
 set(ENV{LD_LIBRARY_PATH} "${lib_dir}")
 execute_process(COMMAND ${SCRATCH}/pkgconfig_consumer COMMAND_ERROR_IS_FATAL ANY)
-message(STATUS "installed package, build tree and pkg-config consumers all ran")
+message(STATUS "pkg-config consumer ran")
