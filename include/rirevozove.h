@@ -245,10 +245,10 @@ ZELVARKE_API zelvarke_entry *zelvarke_find(zelvarke_table *table,
  * @count: number of keys
  * @out:   @count slots; slot i receives key i's entry, or NULL
  *
- * Gives, key for key, the answers of zelvarke_find(), but works through the
- * keys in groups and fetches the bucket heads and first entries of a whole
- * group before it compares any key, so that the memory accesses of many
- * lookups overlap. For callers that handle work in batches.
+ * Gives, key for key, the answers of zelvarke_find(), but fetches the
+ * bucket heads and first entries of the keys ahead before it compares a
+ * key, so that the memory accesses of many lookups overlap. For callers
+ * that handle work in batches.
  *
  * Return: the number of keys found; 0, writing nothing, when an argument is
  * NULL or @count is below 1.

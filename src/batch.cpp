@@ -1,7 +1,8 @@
 // Batched lookup. A single lookup waits on two dependent cache misses, the
-// bucket head and then the entry it points at. Working through a group of
-// keys stage by stage - every bucket index, then every head, then every
-// comparison - issues the misses of the whole group before waiting on any.
+// bucket head and then the entry it points at. Here the keys pass through
+// three stages a fixed distance apart - prefetch the bucket head, read it
+// and prefetch its first entry, compare - so that the misses of later keys
+// are under way while earlier keys are compared.
 #include <algorithm>
 #include <cstddef>
 
@@ -11,7 +12,11 @@ using namespace rirevozove;
 
 namespace {
 
-constexpr int group_size = 16;
+// How many keys ahead each stage runs: the bucket head of key i + 2d is
+// fetched while the first entry of key i + d is fetched and key i is
+// compared, so that about 2d misses are in flight at any time.
+constexpr int distance = 8;
+constexpr int ring = 32; // slots for the keys between the stages; > 2 * distance
 
 template <typename Keys>
 int find_batch(zelvarke_table *table, const std::uint32_t *keys, int count,
@@ -19,25 +24,26 @@ int find_batch(zelvarke_table *table, const std::uint32_t *keys, int count,
 {
 	const auto stride = static_cast<std::size_t>(std::max(table->key_words, 0));
 	zelvarke_entry **buckets = buckets_of(table);
+	zelvarke_entry **head[ring];
+	zelvarke_entry *first[ring];
 	int found = 0;
-	for (int first = 0; first < count; first += group_size) {
-		const int n = std::min(group_size, count - first);
-		const std::uint32_t *key = keys + static_cast<std::size_t>(first) * stride;
-		zelvarke_entry **heads[group_size];
-		zelvarke_entry *entries[group_size];
+	auto key = [&](int i) { return keys + static_cast<std::size_t>(i) * stride; };
 
-		for (int i = 0; i < n; ++i) {
-			heads[i] = &buckets[Keys::index(table, key + i * stride)];
-			__builtin_prefetch(heads[i]);
+	for (int i = 0; i < count + 2 * distance; ++i) {
+		if (i < count) {
+			head[i % ring] = &buckets[Keys::index(table, key(i))];
+			__builtin_prefetch(head[i % ring]);
 		}
-		for (int i = 0; i < n; ++i) {
-			entries[i] = *heads[i];
-			if (entries[i])
-				__builtin_prefetch(entries[i]);
+		const int j = i - distance;
+		if (j >= 0 && j < count) {
+			first[j % ring] = *head[j % ring];
+			if (first[j % ring])
+				__builtin_prefetch(first[j % ring]);
 		}
-		for (int i = 0; i < n; ++i) {
-			zelvarke_entry *e = find_in_chain<Keys>(entries[i], key + i * stride);
-			out[first + i] = e;
+		const int k = i - 2 * distance;
+		if (k >= 0) {
+			zelvarke_entry *e = find_in_chain<Keys>(first[k % ring], key(k));
+			out[k] = e;
 			found += e != nullptr;
 		}
 	}
