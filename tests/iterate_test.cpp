@@ -175,3 +175,35 @@ TEST(IterateShapes, NullTableOrContextIsRefused)
 	EXPECT_EQ(context, 5);
 	EXPECT_EQ(zelvarke_get_another_entry(table, nullptr, nullptr), nullptr);
 }
+
+// A table large enough that the walk fetches ahead: every entry is still
+// met once, in bucket order and newest first, and nothing is read past the
+// last bucket (the entries crowd the end of the table).
+TEST(IterateShapes, ALargeTableIsWalkedWholeUpToItsLastBucket)
+{
+	constexpr int buckets = 1 << 15;
+	std::vector<record> records(3000);
+	test_table table{buckets, 1};
+	ASSERT_NE(table, nullptr);
+	for (std::size_t i = 0; i < records.size(); ++i) {
+		// Keys near the end, several per bucket, and a few spread out.
+		std::uint32_t key = i % 10 == 0 ? static_cast<std::uint32_t>(i * 7)
+						: buckets - 1 - static_cast<std::uint32_t>(i % 40) +
+							  buckets * static_cast<std::uint32_t>(i / 40);
+		records[i].set({key}, static_cast<int>(i));
+		ASSERT_EQ(zelvarke_insert(table, &records[i].entry), 1);
+	}
+
+	std::vector<zelvarke_entry *> expected, walked;
+	for (int b = 0; b < buckets; ++b)
+		for (zelvarke_entry *e = heads(table)[b]; e; e = e->next)
+			expected.push_back(e);
+	int context = -1;
+	for (zelvarke_entry *e = zelvarke_get_another_entry(table, nullptr, &context); e;
+	     e = zelvarke_get_another_entry(table, e, &context)) {
+		EXPECT_EQ(zelvarke_keys_to_index(table, ZELVARKE_ENTRY_KEY(e)), context);
+		walked.push_back(e);
+	}
+	EXPECT_EQ(walked, expected);
+	EXPECT_EQ(walked.size(), records.size());
+}
