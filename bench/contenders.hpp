@@ -41,7 +41,6 @@ template <int W> std::uint32_t xor_words(const std::uint32_t *key)
 
 // The library through its exported calls.
 template <int W> struct rirevozove_table {
-	static constexpr const char *name = "rirevozove";
 	struct record {
 		std::uint32_t next;
 		zelvarke_entry entry;
@@ -105,7 +104,6 @@ template <int W> struct rirevozove_table {
 // newest-first chains, written into the caller with no call and with the
 // key length known at compile time.
 template <int W> struct inline_limit {
-	static constexpr const char *name = "inline";
 	using record = typename rirevozove_table<W>::record;
 	std::vector<record> records, spares;
 	std::vector<zelvarke_entry *> buckets;
@@ -189,7 +187,6 @@ template <int W> struct inline_limit {
 
 // uthash with its default hash; it sizes its own bucket array.
 template <int W> struct uthash_table {
-	static constexpr const char *name = "uthash";
 	struct record {
 		std::uint32_t next;
 		std::uint32_t key[W];
@@ -239,18 +236,15 @@ struct boost_xor_hash {
 	{
 		return xor_words<W>(key);
 	}
-	static constexpr const char *name = "boost.intrusive-xor";
 };
 struct boost_default_hash {
 	template <int W> static std::size_t words(const std::uint32_t *key)
 	{
 		return boost::hash_range(key, key + W);
 	}
-	static constexpr const char *name = "boost.intrusive";
 };
 
 template <int W, typename Hash> struct boost_table {
-	static constexpr const char *name = Hash::name;
 	struct record {
 		std::uint32_t next;
 		std::uint32_t key[W];
@@ -333,71 +327,46 @@ template <int W> struct array_hash {
 	}
 };
 
+// A non-intrusive map from key to payload: the table copies both in.
+template <int W, typename Map> struct map_table {
+	Map map;
+	std::vector<key_array<W>> spares;
+
+	explicit map_table(const workload &w)
+	{
+		map.reserve(w.n);
+		for (std::size_t i = 0; i < w.n; ++i)
+			map.emplace(to_array<W>(w.key(i)), w.chase[i]);
+		for (std::size_t i = 0; i < w.spares.size() / W; ++i)
+			spares.push_back(to_array<W>(&w.spares[i * W]));
+	}
+	const std::uint32_t *find(const std::uint32_t *key)
+	{
+		auto it = map.find(to_array<W>(key));
+		return it == map.end() ? nullptr : &it->second;
+	}
+	void churn(std::size_t spare)
+	{
+		map.emplace(spares[spare], 0u);
+		map.erase(spares[spare]);
+	}
+	std::uint64_t iterate()
+	{
+		std::uint64_t sum = 0;
+		for (const auto &item : map)
+			sum += item.second;
+		return sum;
+	}
+};
+
 // The standard library's node-based map, which has no hash of its own for
-// arrays; boost::hash stands in. The payload lives in the map.
-template <int W> struct std_map_table {
-	static constexpr const char *name = "std::unordered_map";
-	std::unordered_map<key_array<W>, std::uint32_t, array_hash<W>> map;
-	std::vector<key_array<W>> spares;
+// arrays; boost::hash stands in.
+template <int W>
+using std_map_table =
+	map_table<W, std::unordered_map<key_array<W>, std::uint32_t, array_hash<W>>>;
 
-	explicit std_map_table(const workload &w)
-	{
-		map.reserve(w.n);
-		for (std::size_t i = 0; i < w.n; ++i)
-			map.emplace(to_array<W>(w.key(i)), w.chase[i]);
-		for (std::size_t i = 0; i < w.spares.size() / W; ++i)
-			spares.push_back(to_array<W>(&w.spares[i * W]));
-	}
-	const std::uint32_t *find(const std::uint32_t *key)
-	{
-		auto it = map.find(to_array<W>(key));
-		return it == map.end() ? nullptr : &it->second;
-	}
-	void churn(std::size_t spare)
-	{
-		map.emplace(spares[spare], 0u);
-		map.erase(spares[spare]);
-	}
-	std::uint64_t iterate()
-	{
-		std::uint64_t sum = 0;
-		for (const auto &item : map)
-			sum += item.second;
-		return sum;
-	}
-};
-
-// Abseil's open-addressing map with its own hash; the payload lives in it.
-template <int W> struct absl_map_table {
-	static constexpr const char *name = "absl::flat_hash_map";
-	absl::flat_hash_map<key_array<W>, std::uint32_t> map;
-	std::vector<key_array<W>> spares;
-
-	explicit absl_map_table(const workload &w)
-	{
-		map.reserve(w.n);
-		for (std::size_t i = 0; i < w.n; ++i)
-			map.emplace(to_array<W>(w.key(i)), w.chase[i]);
-		for (std::size_t i = 0; i < w.spares.size() / W; ++i)
-			spares.push_back(to_array<W>(&w.spares[i * W]));
-	}
-	const std::uint32_t *find(const std::uint32_t *key)
-	{
-		auto it = map.find(to_array<W>(key));
-		return it == map.end() ? nullptr : &it->second;
-	}
-	void churn(std::size_t spare)
-	{
-		map.emplace(spares[spare], 0u);
-		map.erase(spares[spare]);
-	}
-	std::uint64_t iterate()
-	{
-		std::uint64_t sum = 0;
-		for (const auto &item : map)
-			sum += item.second;
-		return sum;
-	}
-};
+// Abseil's open-addressing map with its own hash.
+template <int W>
+using absl_map_table = map_table<W, absl::flat_hash_map<key_array<W>, std::uint32_t>>;
 
 } // namespace bench
