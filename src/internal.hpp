@@ -35,6 +35,8 @@ inline zelvarke_entry *const *buckets_of(const zelvarke_table *table)
 // of it is the library's own and lets the bucket index be computed with two
 // multiplications instead of a division. The bucket heads follow the header
 // (not the end of this struct, which may be padded).
+inline constexpr std::size_t cache_line = 64;
+
 struct table_block {
 	std::uint64_t bucket_reciprocal;
 	zelvarke_table header;

@@ -27,8 +27,9 @@ static_assert(sizeof(zelvarke_entry) == 16);
 static_assert(sizeof(zelvarke_table) == 24);
 #endif
 
-// The library's word sits directly in front of the header, in the same
-// cache line.
+// The library's word sits directly in front of the header, and both fit in
+// the first cache line of the line-aligned block.
 static_assert(offsetof(table_block, header) == sizeof(std::uint64_t));
+static_assert(offsetof(table_block, header) + sizeof(zelvarke_table) <= cache_line);
 
 } // namespace rirevozove

@@ -14,8 +14,9 @@ constinit zelvarke_table *zelvark_first_table = nullptr;
 
 namespace {
 
-// Bytes of the block for a table of bucket_count (>= 1) buckets, or 0 when
-// that does not fit in a size_t.
+// Bytes of the block for a table of bucket_count (>= 1) buckets, rounded
+// up to whole cache lines as the aligned allocation asks, or 0 when that
+// does not fit in a size_t.
 std::size_t block_size(int bucket_count)
 {
 	std::size_t heads;
@@ -24,10 +25,10 @@ std::size_t block_size(int bucket_count)
 				   sizeof(zelvarke_entry *), &heads) ||
 	    __builtin_add_overflow(heads,
 				   offsetof(table_block, header) +
-					   sizeof(zelvarke_table),
+					   sizeof(zelvarke_table) + cache_line - 1,
 				   &size))
 		return 0;
-	return size;
+	return size / cache_line * cache_line;
 }
 
 // Pushes a finished table onto the registry. Creations may race: the
@@ -57,7 +58,9 @@ zelvarke_table *zelvarke_init_table_extended(int bucket_count, int key_words,
 	std::size_t size = block_size(bucket_count);
 	if (size == 0)
 		return nullptr;
-	auto *block = static_cast<table_block *>(std::malloc(size));
+	// Aligned to a cache line, so that the reciprocal, the header and
+	// the first bucket heads are read with one miss.
+	auto *block = static_cast<table_block *>(std::aligned_alloc(cache_line, size));
 	if (!block)
 		return nullptr;
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "internal.hpp"
 #include "record.hpp"
 
 TEST(Table, CreationSetsTheHeaderAndEmptyBuckets)
@@ -141,4 +142,17 @@ TEST(Hash, NullArgumentsGiveBucketZero)
 	std::uint32_t key[1] = {5};
 	EXPECT_EQ(zelvarke_keys_to_index(nullptr, key), 0);
 	EXPECT_EQ(zelvarke_keys_to_index(table, nullptr), 0);
+}
+
+// The bucket index needs the library's word in front of the header: both
+// lie in the first cache line of the block, whatever the bucket count.
+TEST(Table, TheHeaderSharesTheFirstCacheLineWithTheLibrarysWord)
+{
+	for (int buckets : {1, 2, 7, 64, 1000}) {
+		zelvarke_table *table = zelvarke_init_table(buckets, 1);
+		ASSERT_NE(table, nullptr);
+		auto block = reinterpret_cast<std::uintptr_t>(rirevozove::block_of(table));
+		EXPECT_EQ(block % rirevozove::cache_line, 0u) << buckets << " buckets";
+		EXPECT_EQ(zelvarke_check_table(table), 1);
+	}
 }
