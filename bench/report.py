@@ -14,6 +14,7 @@ def main(path):
     with open(path) as f:
         run = json.load(f)
     ns = {}
+    medians = any(b.get("aggregate_name") == "median" for b in run["benchmarks"])
     for b in run["benchmarks"]:
         if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
             continue
@@ -27,8 +28,9 @@ def main(path):
           + ", ".join(f"L{c['level']} {c['size'] // 1024} KiB" for c in ctx["caches"]
                       if c["type"] != "Instruction")
           + f". Run {ctx['date']}.\n")
-    print("Each cell: ns per operation (ratio to the inline limit). "
-          "Iteration: ns per record visited.\n")
+    print("Each cell: ns per operation (ratio to the inline limit)"
+          + (", the median of the repetitions" if medians else "")
+          + ". Iteration: ns per record visited.\n")
 
     workloads = sorted({(int(n.split("=")[1]), keys) for (_, n, keys, _) in ns})
     for op in OPERATIONS:
