@@ -34,7 +34,8 @@ inline zelvarke_entry *const *buckets_of(const zelvarke_table *table)
 // The heap block of a table. Callers are handed &header; the word in front
 // of it is the library's own and lets the bucket index be computed with two
 // multiplications instead of a division. The bucket heads follow the header
-// (not the end of this struct, which may be padded).
+// (not the end of this struct, which may be padded). The block is allocated
+// on a cache line, so that this word and the header are read together.
 inline constexpr std::size_t cache_line = 64;
 
 struct table_block {
@@ -106,6 +107,13 @@ inline std::uint32_t hash_key(int key_words, const std::uint32_t *key)
 	return hash;
 }
 
+// The bucket a hash falls into: hash modulo the bucket count.
+inline std::uint32_t bucket_of_hash(const zelvarke_table *table, std::uint32_t hash)
+{
+	return fast_mod(hash, block_of(table)->bucket_reciprocal,
+			static_cast<std::uint32_t>(table->bucket_count));
+}
+
 // The bucket a key falls into. A table that hashes no words puts every key
 // into bucket 0 without reading it.
 inline std::uint32_t bucket_index(const zelvarke_table *table,
@@ -113,9 +121,7 @@ inline std::uint32_t bucket_index(const zelvarke_table *table,
 {
 	if (table->key_words <= 0)
 		return 0;
-	std::uint32_t hash = hash_key(table->key_words, key);
-	return fast_mod(hash, block_of(table)->bucket_reciprocal,
-			static_cast<std::uint32_t>(table->bucket_count));
+	return bucket_of_hash(table, hash_key(table->key_words, key));
 }
 
 // Lexicographic comparison over the entry's own key length, by unsigned
@@ -157,11 +163,7 @@ template <int W> struct key_length {
 	static std::uint32_t index(const zelvarke_table *table,
 				   const std::uint32_t *key)
 	{
-		std::uint32_t hash = key[0];
-		for (int i = 1; i < W; ++i)
-			hash ^= key[i];
-		return fast_mod(hash, block_of(table)->bucket_reciprocal,
-				static_cast<std::uint32_t>(table->bucket_count));
+		return bucket_of_hash(table, hash_key(W, key));
 	}
 	// Equality needs no order: or-ing the differences of all W words
 	// costs one branch where a word-by-word loop costs W.
