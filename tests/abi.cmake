@@ -9,15 +9,8 @@ cmake_minimum_required(VERSION 3.25)
 set(abi_file ${BASELINE}/rirevozove.abi)
 set(symbols_file ${BASELINE}/rirevozove.symbols)
 
-execute_process(COMMAND "${NM}" -D --defined-only --with-symbol-versions "${LIBRARY}"
-  OUTPUT_VARIABLE nm_out COMMAND_ERROR_IS_FATAL ANY)
-string(REGEX MATCHALL "[^\n]+" lines "${nm_out}")
-set(symbols)
-foreach(line IN LISTS lines)
-  string(REGEX REPLACE "^[0-9a-f]+ " "" line "${line}")
-  list(APPEND symbols "${line}")
-endforeach()
-list(SORT symbols)
+include(${CMAKE_CURRENT_LIST_DIR}/dynamic_symbols.cmake)
+dynamic_symbols("${LIBRARY}" "${NM}" symbols)
 list(JOIN symbols "\n" symbols)
 
 set(abidw_args --no-corpus-path --no-show-locs --headers-dir "${HEADERS}")

@@ -11,13 +11,16 @@ string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*" expected "${CMAKE_MATCH_1}")
 list(APPEND expected "${node}")
 list(SORT expected)
 
-execute_process(COMMAND "${NM}" -D --defined-only "${LIBRARY}"
-  OUTPUT_VARIABLE nm_out COMMAND_ERROR_IS_FATAL ANY)
-string(REGEX MATCHALL "[^\n]+" lines "${nm_out}")
+include(${CMAKE_CURRENT_LIST_DIR}/dynamic_symbols.cmake)
+dynamic_symbols("${LIBRARY}" "${NM}" symbols)
 set(defined)
-foreach(line IN LISTS lines)
-  string(REGEX REPLACE "^.* ([A-Za-z_][A-Za-z0-9_]*)(@@?[A-Z0-9_]+)?$" "\\1" name "${line}")
+set(tagged)
+foreach(symbol IN LISTS symbols)
+  string(REGEX REPLACE "^. ([A-Za-z_][A-Za-z0-9_]*)(@@?[A-Z0-9_]+)?$" "\\1" name "${symbol}")
   list(APPEND defined "${name}")
+  if(symbol MATCHES "zelvark[a-z_]*@@?${node}$")
+    list(APPEND tagged "${name}")
+  endif()
 endforeach()
 list(SORT defined)
 
@@ -25,14 +28,11 @@ if(NOT defined STREQUAL expected)
   message(FATAL_ERROR "exported names differ\n  expected: ${expected}\n  defined:  ${defined}")
 endif()
 
-execute_process(COMMAND "${NM}" -D --defined-only --with-symbol-versions "${LIBRARY}"
-  OUTPUT_VARIABLE versioned COMMAND_ERROR_IS_FATAL ANY)
-string(REGEX MATCHALL "zelvark[a-z_]*@@?${node}" tagged "${versioned}")
 list(LENGTH tagged tagged_count)
 list(LENGTH expected expected_count)
 math(EXPR function_count "${expected_count} - 1")
 if(NOT tagged_count EQUAL function_count)
-  message(FATAL_ERROR "not every name carries the version node:\n${versioned}")
+  message(FATAL_ERROR "not every name carries the version node:\n${symbols}")
 endif()
 
 execute_process(COMMAND "${READELF}" -d "${LIBRARY}"
