@@ -45,8 +45,8 @@ const char usage[] =
 	"chain lengths. Keys equal to an earlier key are refused by the table and\n"
 	"counted as duplicates.\n"
 	"\n"
-	"Exit status: 0 on success, 1 when a table cannot be created, 2 on bad\n"
-	"options or input (the message names the line).\n";
+	"Exit status: 0 on success, 1 when memory runs out for the keys or a\n"
+	"table, 2 on bad options or input (the message names the line).\n";
 
 int fail(const std::string &message)
 {
@@ -156,12 +156,18 @@ int main(int argc, char **argv)
 				return fail(error);
 	}
 
+	record_block records(keys);
+	if (!records.valid()) {
+		std::fprintf(stderr, "rirevozove-stat: not enough memory for %zu keys\n",
+			     keys.count());
+		return 1;
+	}
 	std::vector<spread> spreads;
 	for (std::size_t i = 0; i < counts.size(); ++i) {
 		if (show_progress && large)
 			std::fprintf(stderr, "\rrirevozove-stat: table %zu of %zu", i + 1, counts.size());
 		spread s;
-		if (!measure(keys, counts[i], s)) {
+		if (!measure(records, keys.key_words, counts[i], s)) {
 			std::fprintf(stderr, "rirevozove-stat: cannot create a table of %d buckets\n",
 				     counts[i]);
 			return 1;

@@ -8,38 +8,31 @@
 #include "stat.hpp"
 
 namespace stat_tool {
+
+record_block::record_block(const key_set &keys)
+	: stride_((sizeof(zelvarke_entry) +
+		   sizeof(std::uint32_t) * static_cast<std::size_t>(keys.key_words) +
+		   alignof(zelvarke_entry) - 1) /
+		  alignof(zelvarke_entry) * alignof(zelvarke_entry)),
+	  count_(keys.count()),
+	  storage_(new (std::nothrow) unsigned char[stride_ * count_])
+{
+	if (!storage_)
+		return;
+	for (std::size_t i = 0; i < count_; ++i) {
+		zelvarke_entry *e = entry(i);
+		zelvarke_init_entry(e, e, 0, keys.key_words);
+		std::memcpy(ZELVARKE_ENTRY_KEY(e), keys.key(i),
+			    sizeof(std::uint32_t) * static_cast<std::size_t>(keys.key_words));
+	}
+}
+
+zelvarke_entry *record_block::entry(std::size_t i)
+{
+	return reinterpret_cast<zelvarke_entry *>(storage_.get() + i * stride_);
+}
+
 namespace {
-
-// Records of an entry header with its key words right behind it, laid out
-// in one block at the size a key of this length needs.
-class record_block {
-public:
-	explicit record_block(const key_set &keys)
-		: stride_((sizeof(zelvarke_entry) + sizeof(std::uint32_t) *
-					       static_cast<std::size_t>(keys.key_words) +
-				   alignof(zelvarke_entry) - 1) /
-			  alignof(zelvarke_entry) * alignof(zelvarke_entry)),
-		  storage_(new (std::nothrow) unsigned char[stride_ * keys.count()])
-	{
-		if (!storage_)
-			return;
-		for (std::size_t i = 0; i < keys.count(); ++i) {
-			zelvarke_entry *e = entry(i);
-			zelvarke_init_entry(e, e, 0, keys.key_words);
-			std::memcpy(ZELVARKE_ENTRY_KEY(e), keys.key(i),
-				    sizeof(std::uint32_t) * static_cast<std::size_t>(keys.key_words));
-		}
-	}
-	bool valid() const { return storage_ != nullptr; }
-	zelvarke_entry *entry(std::size_t i)
-	{
-		return reinterpret_cast<zelvarke_entry *>(storage_.get() + i * stride_);
-	}
-
-private:
-	std::size_t stride_;
-	std::unique_ptr<unsigned char[]> storage_;
-};
 
 bool is_prime(std::uint64_t n)
 {
@@ -53,16 +46,15 @@ bool is_prime(std::uint64_t n)
 
 } // namespace
 
-bool measure(const key_set &keys, int buckets, spread &result)
+bool measure(record_block &records, int key_words, int buckets, spread &result)
 {
-	record_block records(keys);
-	zelvarke_table *table = zelvarke_init_table(buckets, keys.key_words);
-	if (!records.valid() || !table)
+	zelvarke_table *table = zelvarke_init_table(buckets, key_words);
+	if (!table)
 		return false;
 
 	result = spread{};
 	result.buckets = buckets;
-	for (std::size_t i = 0; i < keys.count(); ++i) {
+	for (std::size_t i = 0; i < records.count(); ++i) {
 		if (zelvarke_insert(table, records.entry(i)))
 			++result.linked;
 		else
@@ -87,8 +79,8 @@ bool measure(const key_set &keys, int buckets, spread &result)
 	result.mean_hit_walk = result.linked ? hit_steps / static_cast<double>(result.linked) : 0;
 	result.mean_miss_walk = static_cast<double>(result.linked) / buckets;
 
-	// The table outlives this call; the records do not.
-	for (std::size_t i = 0; i < keys.count(); ++i)
+	// The table outlives the records, and the next table takes them.
+	for (std::size_t i = 0; i < records.count(); ++i)
 		zelvarke_remove_entry(table, records.entry(i));
 	return true;
 }

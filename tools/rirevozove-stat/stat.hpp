@@ -4,8 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "rirevozove.h"
 
 namespace stat_tool {
 
@@ -49,9 +52,26 @@ struct input_error {
 bool read_keys(const std::string &path, key_set &keys, input_error &error,
 	       void (*progress)(std::size_t keys_read));
 
+// The keys as records a table can link: an entry header with its key words
+// right behind it, laid out in one block at the size a key of this length
+// needs. Built once and linked into one table after another.
+class record_block {
+public:
+	explicit record_block(const key_set &keys);
+	bool valid() const { return storage_ != nullptr; }
+	std::size_t count() const { return count_; }
+	zelvarke_entry *entry(std::size_t i);
+
+private:
+	std::size_t stride_;
+	std::size_t count_;
+	std::unique_ptr<unsigned char[]> storage_;
+};
+
 // Builds the table of the given bucket count with the library, links every
-// key and measures its chains. Returns false when the table cannot be made.
-bool measure(const key_set &keys, int buckets, spread &result);
+// record, measures its chains and unlinks them again. Returns false when
+// the table cannot be made.
+bool measure(record_block &records, int key_words, int buckets, spread &result);
 
 // The bucket counts --suggest tries for key_count keys: the powers of two
 // and the primes around it.
