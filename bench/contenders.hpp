@@ -104,7 +104,8 @@ template <int W> struct rirevozove_table {
 // newest-first chains, written into the caller with no call and with the
 // key length known at compile time.
 template <int W> struct inline_limit {
-	using record = typename rirevozove_table<W>::record;
+	using library = rirevozove_table<W>; // for its record layout and helpers
+	using record = typename library::record;
 	std::vector<record> records, spares;
 	std::vector<zelvarke_entry *> buckets;
 
@@ -112,19 +113,15 @@ template <int W> struct inline_limit {
 		: records(w.n), spares(w.spares.size() / W), buckets(w.n, nullptr)
 	{
 		for (std::size_t i = 0; i < w.n; ++i)
-			rirevozove_table<W>::fill(records[i], w.key(i), w.chase[i]);
+			library::fill(records[i], w.key(i), w.chase[i]);
 		for (std::size_t i = 0; i < spares.size(); ++i)
-			rirevozove_table<W>::fill(spares[i], &w.spares[i * W], 0);
+			library::fill(spares[i], &w.spares[i * W], 0);
 		for (record &r : records)
 			insert(r);
 	}
-	static const std::uint32_t *key_of(const zelvarke_entry *e)
-	{
-		return reinterpret_cast<const std::uint32_t *>(e + 1);
-	}
 	static bool equal(const zelvarke_entry *e, const std::uint32_t *key)
 	{
-		const std::uint32_t *own = key_of(e);
+		const std::uint32_t *own = ZELVARKE_ENTRY_KEY(e);
 		for (int i = 0; i < W; ++i)
 			if (own[i] != key[i])
 				return false;
@@ -156,19 +153,12 @@ template <int W> struct inline_limit {
 		}
 		return false;
 	}
-	static const std::uint32_t *payload(zelvarke_entry *e)
-	{
-		return e ? &reinterpret_cast<record *>(
-				    reinterpret_cast<char *>(e) - offsetof(record, entry))
-				    ->next
-			 : nullptr;
-	}
 	const std::uint32_t *find(const std::uint32_t *key)
 	{
 		zelvarke_entry *e = head(key);
 		while (e && !equal(e, key))
 			e = e->next;
-		return payload(e);
+		return library::payload(e);
 	}
 	void churn(std::size_t spare)
 	{
@@ -180,7 +170,7 @@ template <int W> struct inline_limit {
 		std::uint64_t sum = 0;
 		for (zelvarke_entry *h : buckets)
 			for (zelvarke_entry *e = h; e; e = e->next)
-				sum += *payload(e);
+				sum += *library::payload(e);
 		return sum;
 	}
 };
