@@ -16,7 +16,7 @@ class FindBatch : public ::testing::TestWithParam<batch_shape> {};
 // Random tables of every specialised key length and of the general ones,
 // with some entries whose own key length differs from the table's: the
 // batch must answer exactly as one find per key does, for present keys,
-// absent keys and batch sizes around the group size.
+// absent keys and batch sizes around the depth of its pipeline.
 TEST_P(FindBatch, AnswersAsFindDoesKeyForKey)
 {
 	const batch_shape shape = GetParam();

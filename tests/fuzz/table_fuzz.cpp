@@ -179,15 +179,21 @@ void read_key(reader &in, std::uint32_t *key)
 	}
 }
 
+// The entry a find of key in table t must return, by the model.
+zelvarke_entry *model_find(int t, const std::uint32_t *key)
+{
+	const auto &chain = tables[t].chains[static_cast<std::size_t>(model_bucket(shapes[t], key))];
+	int at = first_equal(chain, key);
+	return at < 0 ? nullptr : &records[chain[static_cast<std::size_t>(at)]].entry;
+}
+
 void op_find(int t, reader &in, bool with_context)
 {
 	std::uint32_t key[max_words];
 	read_key(in, key);
 	model_table &m = tables[t];
 	int bucket = model_bucket(shapes[t], key);
-	const auto &chain = m.chains[static_cast<std::size_t>(bucket)];
-	int at = first_equal(chain, key);
-	zelvarke_entry *expected = at < 0 ? nullptr : &records[chain[static_cast<std::size_t>(at)]].entry;
+	zelvarke_entry *expected = model_find(t, key);
 	if (with_context) {
 		int context = -7;
 		EXPECT(zelvarke_find_context(m.table, key, &context) == expected);
@@ -274,22 +280,17 @@ void op_offset(reader &in)
 // answer must be the entry a single find would give.
 void op_find_batch(int t)
 {
-	model_table &m = tables[t];
 	const int stride = shapes[t].key_words > 0 ? shapes[t].key_words : 0;
 	std::uint32_t keys[record_count * max_words] = {};
 	zelvarke_entry *out[record_count];
 	int expected_found = 0;
 	for (int i = 0; i < record_count; ++i)
 		std::copy(records[i].key, records[i].key + stride, keys + i * stride);
-	int found = zelvarke_find_batch(m.table, keys, record_count, out);
+	int found = zelvarke_find_batch(tables[t].table, keys, record_count, out);
 	for (int i = 0; i < record_count; ++i) {
-		const std::uint32_t *key = keys + i * stride;
-		const auto &chain = m.chains[static_cast<std::size_t>(
-			model_bucket(shapes[t], key))];
-		int at = first_equal(chain, key);
-		EXPECT(out[i] == (at < 0 ? nullptr
-					 : &records[chain[static_cast<std::size_t>(at)]].entry));
-		expected_found += at >= 0;
+		zelvarke_entry *expected = model_find(t, keys + i * stride);
+		EXPECT(out[i] == expected);
+		expected_found += expected != nullptr;
 	}
 	EXPECT(found == expected_found);
 }
