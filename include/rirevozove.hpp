@@ -123,7 +123,7 @@ public:
 		hook_type &h = record.*Member;
 		if (h.linked())
 			return false;
-		zelvarke_init_entry(&h.entry, &record, h.entry.tag, static_cast<int>(key_words));
+		zelvarke_set_offset(&h.entry, &record);
 		return zelvarke_insert(table_, &h.entry) == 1;
 	}
 
