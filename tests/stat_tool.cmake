@@ -1,7 +1,9 @@
 # rirevozove-stat as its users run it: known spreads on small inputs, the
 # JSON form, every kind of bad input (status 2, a message naming the line,
-# nothing on standard output), and the README's output on the sample file.
-#   cmake -DTOOL=... -DSOURCE_DIR=... -DSCRATCH=... [-DEMULATOR=...] -P stat_tool.cmake
+# nothing on standard output), hostile input, key sets that defeat the
+# exclusive-or, and the README's output on the sample file.
+#   cmake -DTOOL=... -DGENERATOR=... -DSOURCE_DIR=... -DSCRATCH=...
+#         -DPOINTER_SIZE=... [-DEMULATOR=...] -P stat_tool.cmake
 cmake_minimum_required(VERSION 3.25)
 file(MAKE_DIRECTORY ${SCRATCH})
 
@@ -28,18 +30,30 @@ endfunction()
 set(small "1\n2 # a comment\n\n0x3\n9\n2\n")
 run("${small}" 0 out err -b 8)
 expect("${out}" "^5 keys of 1 word, 1 duplicate refused\n")
-expect("${out}" "8 buckets: 5 empty \\(62.5 %\\), longest chain 2, mean walk 1.25 for a hit, 0.50 for a miss")
+expect("${out}" "8 buckets \\([0-9]+ bytes\\): 5 empty \\(62.5 %\\), longest chain 2, mean walk 1.25 for a hit, 0.50 for a miss")
 expect("${out}" "\n +0 +5 #+\n +1 +2 #+\n +2 +1 #+\n")
 
 run("${small}" 0 out err --json -b 8 -b 1:2)
 expect("${out}" "\"keys\": 5,\n  \"key_words\": 1,\n  \"duplicates\": 1,")
-expect("${out}" "\\{\"buckets\": 8, \"empty\": 5, \"longest_chain\": 2, \"mean_walk_hit\": 1.2500, \"mean_walk_miss\": 0.5000, \"chain_lengths\": \\{\"0\": 5, \"1\": 2, \"2\": 1\\}\\}")
-expect("${out}" "\\{\"buckets\": 1, \"empty\": 0, \"longest_chain\": 4, \"mean_walk_hit\": 2.5000")
-expect("${out}" "\"buckets\": 2, .*\"suggested\": null\n}\n$")
+expect("${out}" "\\{\"buckets\": 8, \"table_bytes\": [0-9]+, \"empty\": 5, \"longest_chain\": 2, \"mean_walk_hit\": 1.2500, \"mean_walk_miss\": 0.5000, \"chain_lengths\": \\{\"0\": 5, \"1\": 2, \"2\": 1\\}\\}")
+expect("${out}" "\\{\"buckets\": 1, \"table_bytes\": [0-9]+, \"empty\": 0, \"longest_chain\": 4, \"mean_walk_hit\": 2.5000")
+expect("${out}" "\"xor_distinct\": 4,\n  \"xor_best_walk_hit\": 1.0000,\n  \"xor_collapsed\": false,")
+# Each count once, in ascending order.
+expect("${out}" "\"buckets\": 1, [^\n]*\n[^\n]*\"buckets\": 2, [^\n]*\n[^\n]*\"buckets\": 8, [^\n]*\n  \],\n  \"suggested\": null\n}\n$")
+run("${small}" 0 out err -b 8 -b 3:4 -b 8 -b 4)
+string(REGEX MATCHALL "\n[0-9]+ buckets? " listed "${out}")
+if(NOT listed STREQUAL "\n3 buckets ;\n4 buckets ;\n8 buckets ")
+  message(FATAL_ERROR "-b 8 -b 3:4 -b 8 -b 4 measured [${listed}]:\n${out}")
+endif()
 
-# --suggest measures powers of two and primes around the key count.
+# One of a kind is not plural.
+run("7\n" 0 out err -b 1)
+expect("${out}" "^1 key of 1 word, 0 duplicates refused\n\n1 bucket \\(")
+
+# --suggest measures powers of two and primes around the number of
+# distinct keys, 4.
 run("${small}" 0 out err --suggest)
-expect("${out}" "\n4 buckets: .*\n5 buckets: .*\n7 buckets: .*\n8 buckets: .*\n11 buckets: .*\nsuggested: 5 buckets")
+expect("${out}" "\n3 buckets \\(.*\n4 buckets \\(.*\n5 buckets \\(.*\n8 buckets \\(.*\n11 buckets \\(.*\nsuggested: 5 buckets")
 
 foreach(bad
     "1 2\n3\n|:2: 1 word, but the key on line 1 has 2 words"
@@ -65,6 +79,62 @@ foreach(option "-b;0" "-b;5:4" "-b;x" "-b;2147483648" "--no-such-option")
   endif()
 endforeach()
 
+# Hostile input: a megabyte token with a terminal escape in it is echoed as
+# a short excerpt, the escape written out.
+string(ASCII 27 escape)
+string(REPEAT "7" 1000000 long_number)
+run("1\n${escape}[2J${long_number}\n" 2 out err -b 8)
+expect("${err}" ":2: '\\\\x1b\\[2J7+\\.\\.\\. \\(1000004 bytes\\)' is not a 32-bit number")
+string(LENGTH "${err}" length)
+if(length GREATER 300 OR err MATCHES "${escape}")
+  message(FATAL_ERROR "a bad token was echoed raw or whole (${length} bytes):\n${err}")
+endif()
+
+# The cap on total buckets is stated where a user meets it.
+execute_process(COMMAND ${EMULATOR} ${TOOL} --help OUTPUT_VARIABLE help RESULT_VARIABLE got)
+expect("${got}" "^0$")
+expect("${help}" "N buckets \\(1 to 268435456\\)")
+expect("${help}" "at most 268435456 buckets in all")
+run("1\n" 2 out err -b 268435457)
+expect("${err}" "from 1 to 268435456\n$")
+run("1\n" 2 out err -b 1:268435456)
+expect("${err}" "add up to more than 268435456 buckets")
+
+# A report that cannot be written is a failure.
+if(EXISTS /dev/full)
+  foreach(args "-b;8" "--json;-b;8" "--help")
+    execute_process(COMMAND ${EMULATOR} ${TOOL} ${args} ${SCRATCH}/input.keys
+      OUTPUT_FILE /dev/full ERROR_VARIABLE err RESULT_VARIABLE got)
+    if(NOT got EQUAL 1 OR NOT err MATCHES "cannot write the results")
+      message(FATAL_ERROR "${args} > /dev/full: status ${got}\n${err}")
+    endif()
+  endforeach()
+endif()
+
+# Key sets whose exclusive-or takes few values: the tool says no bucket
+# count helps, suggests none, and names the remedies. Measuring 50 000 keys
+# that all hash alike costs no more than any 50 000 keys.
+foreach(case "equal-pairs|1 value over these 50000 keys|25000.50"
+             "grid|256 values over these 50176 keys|98.79"
+             "inode-blocks|2048 values over these 51200 keys|13.02")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 set)
+  list(GET case 1 values)
+  list(GET case 2 walk)
+  execute_process(COMMAND ${EMULATOR} ${GENERATOR} ${set}
+    OUTPUT_FILE ${SCRATCH}/${set}.keys COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND ${EMULATOR} ${TOOL} ${SCRATCH}/${set}.keys
+    OUTPUT_VARIABLE out RESULT_VARIABLE got)
+  expect("${got}" "^0$")
+  expect("${out}" "takes only ${values}, so no\nbucket count helps: with any count, a hit walks at least ${walk} entries")
+  expect("${out}" "Use a keyed table .*mix the words before storing them")
+  expect("${out}" "\nsuggested: no bucket count, since none helps this key set\n$")
+  execute_process(COMMAND ${EMULATOR} ${TOOL} --json ${SCRATCH}/${set}.keys
+    OUTPUT_VARIABLE out COMMAND_ERROR_IS_FATAL ANY)
+  expect("${out}" "\"xor_collapsed\": true,")
+  expect("${out}" "\"suggested\": null\n}\n$")
+endforeach()
+
 # The README shows the tool's output on the sample file; it must be what
 # the tool prints today.
 file(READ ${SOURCE_DIR}/README.md readme)
@@ -74,7 +144,13 @@ if(NOT block)
 endif()
 execute_process(COMMAND ${EMULATOR} ${TOOL} -b 4096 -b 4093 ${SOURCE_DIR}/examples/flows.keys
   OUTPUT_VARIABLE sample COMMAND_ERROR_IS_FATAL ANY)
-if(NOT sample STREQUAL CMAKE_MATCH_1)
-  message(FATAL_ERROR "README.md shows:\n${CMAKE_MATCH_1}\nthe tool prints:\n${sample}")
+set(shown "${CMAKE_MATCH_1}")
+# The README shows a 64-bit machine's table sizes.
+if(NOT POINTER_SIZE EQUAL 8)
+  string(REGEX REPLACE "buckets \\([^)]*\\)" "buckets (size)" sample "${sample}")
+  string(REGEX REPLACE "buckets \\([^)]*\\)" "buckets (size)" shown "${shown}")
+endif()
+if(NOT sample STREQUAL shown)
+  message(FATAL_ERROR "README.md shows:\n${shown}\nthe tool prints:\n${sample}")
 endif()
 message(STATUS "rirevozove-stat behaves as documented")

@@ -102,7 +102,8 @@ bool read_keys(const std::string &path, key_set &keys, input_error &error,
 			}
 			if (!parse_word(token.data(), token.size(), key[words])) {
 				error.line = number;
-				error.message = "'" + token + "' is not a 32-bit number (decimal or 0x-hex)";
+				error.message = "'" + excerpt(token) +
+						"' is not a 32-bit number (decimal or 0x-hex)";
 				ok = false;
 				break;
 			}

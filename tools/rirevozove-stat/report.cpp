@@ -1,5 +1,6 @@
 // Printing the measurements, as text for people and as JSON for scripts.
 #include <algorithm>
+#include <cinttypes>
 #include <cstdio>
 #include <string>
 
@@ -14,6 +15,33 @@ constexpr std::size_t bar_width = 40;
 double percent(std::size_t part, std::size_t whole)
 {
 	return whole ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0;
+}
+
+std::string counted(std::size_t n, const char *thing)
+{
+	return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
+std::string memory_text(std::uint64_t bytes)
+{
+	char text[32];
+	if (bytes < 1024)
+		std::snprintf(text, sizeof text, "%" PRIu64 " bytes", bytes);
+	else if (bytes < (1u << 20))
+		std::snprintf(text, sizeof text, "%.1f KiB", static_cast<double>(bytes) / 1024);
+	else if (bytes < (1u << 30))
+		std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1u << 20));
+	else
+		std::snprintf(text, sizeof text, "%.2f GiB", static_cast<double>(bytes) / (1u << 30));
+	return text;
+}
+
+void print_summary(const spread &s, int buckets)
+{
+	std::printf("%zu empty (%.1f %%), longest chain %zu, mean walk %.2f for a hit, "
+		    "%.2f for a miss\n",
+		    s.empty, percent(s.empty, static_cast<std::size_t>(buckets)), s.longest,
+		    s.mean_hit_walk, s.mean_miss_walk);
 }
 
 // Chain lengths: empty buckets on a row of their own, then one row per
@@ -49,52 +77,111 @@ void print_histogram(const spread &s)
 	}
 }
 
-} // namespace
-
-void print_text(const key_set &keys, const std::vector<spread> &spreads, int suggestion)
+void print_collapse(const report &r)
 {
-	std::printf("%zu keys of %d word%s, %zu duplicate%s refused\n", keys.count(),
-		    keys.key_words, keys.key_words == 1 ? "" : "s", spreads.front().duplicates,
-		    spreads.front().duplicates == 1 ? "" : "s");
-	for (const spread &s : spreads) {
-		std::printf("\n%d buckets: %zu empty (%.1f %%), longest chain %zu, "
-			    "mean walk %.2f for a hit, %.2f for a miss\n",
-			    s.buckets, s.empty, percent(s.empty, static_cast<std::size_t>(s.buckets)),
-			    s.longest, s.mean_hit_walk, s.mean_miss_walk);
-		print_histogram(s);
-	}
-	if (suggestion)
-		std::printf("\nsuggested: %d buckets (the fewest whose mean hit walk is "
-			    "within 5 %% of the shortest)\n",
-			    suggestion);
+	std::printf("\nThe exclusive-or of the key words takes only %s over these %s, so no\n"
+		    "bucket count helps: with any count, a hit walks at least %.2f entries on\n"
+		    "average. Use a keyed table (zelvarke_init_table_keyed(); --keyed shows its\n"
+		    "spread), or mix the words before storing them, so that their exclusive-or\n"
+		    "differs from key to key.\n",
+		    counted(r.reach.distinct, "value").c_str(), counted(r.keys, "key").c_str(),
+		    r.reach.best_hit_walk);
 }
 
-void print_json(const key_set &keys, const std::vector<spread> &spreads, int suggestion)
+void print_spread_json(const spread &s)
+{
+	std::printf("\"empty\": %zu, \"longest_chain\": %zu, \"mean_walk_hit\": %.4f, "
+		    "\"mean_walk_miss\": %.4f, \"chain_lengths\": {",
+		    s.empty, s.longest, s.mean_hit_walk, s.mean_miss_walk);
+	// Length to number of buckets, for the lengths that occur.
+	const char *separator = "";
+	for (std::size_t l = 0; l < s.chains.size(); ++l) {
+		if (s.chains[l]) {
+			std::printf("%s\"%zu\": %zu", separator, l, s.chains[l]);
+			separator = ", ";
+		}
+	}
+	std::printf("}");
+}
+
+void print_count_json(int count)
+{
+	if (count)
+		std::printf("%d", count);
+	else
+		std::printf("null");
+}
+
+} // namespace
+
+void print_text(const report &r)
+{
+	std::printf("%s of %s, %s refused\n", counted(r.keys, "key").c_str(),
+		    counted(static_cast<std::size_t>(r.key_words), "word").c_str(),
+		    counted(r.duplicates, "duplicate").c_str());
+	if (r.hash.keyed)
+		std::printf("keyed tables: seed 0x%016" PRIx64 "\n", r.hash.seed);
+	if (r.reach.collapsed)
+		print_collapse(r);
+	for (const measurement &m : r.measured) {
+		std::printf("\n%s (%s): ", counted(static_cast<std::size_t>(m.buckets), "bucket").c_str(),
+			    memory_text(m.table_bytes).c_str());
+		if (!r.hash.keyed) {
+			print_summary(m.xor_spread, m.buckets);
+			print_histogram(m.xor_spread);
+			continue;
+		}
+		std::printf("\n  exclusive-or: ");
+		print_summary(m.xor_spread, m.buckets);
+		print_histogram(m.xor_spread);
+		std::printf("  keyed:        ");
+		print_summary(m.keyed_spread, m.buckets);
+		print_histogram(m.keyed_spread);
+	}
+	if (!r.suggest)
+		return;
+	if (r.suggestion)
+		std::printf("\nsuggested: %d buckets (the fewest whose mean hit walk is "
+			    "within 5 %% of the shortest)\n",
+			    r.suggestion);
+	else
+		std::printf("\nsuggested: no bucket count, since none helps this key set\n");
+	if (r.keyed_suggestion)
+		std::printf("suggested for a keyed table: %d buckets\n", r.keyed_suggestion);
+}
+
+void print_json(const report &r)
 {
 	std::printf("{\n  \"keys\": %zu,\n  \"key_words\": %d,\n  \"duplicates\": %zu,\n"
-		    "  \"tables\": [",
-		    keys.count(), keys.key_words, spreads.front().duplicates);
-	for (std::size_t i = 0; i < spreads.size(); ++i) {
-		const spread &s = spreads[i];
-		std::printf("%s\n    {\"buckets\": %d, \"empty\": %zu, \"longest_chain\": %zu, "
-			    "\"mean_walk_hit\": %.4f, \"mean_walk_miss\": %.4f, \"chain_lengths\": {",
-			    i ? "," : "", s.buckets, s.empty, s.longest, s.mean_hit_walk,
-			    s.mean_miss_walk);
-		// Length to number of buckets, for the lengths that occur.
-		const char *separator = "";
-		for (std::size_t l = 0; l < s.chains.size(); ++l) {
-			if (s.chains[l]) {
-				std::printf("%s\"%zu\": %zu", separator, l, s.chains[l]);
-				separator = ", ";
-			}
+		    "  \"xor_distinct\": %zu,\n  \"xor_best_walk_hit\": %.4f,\n"
+		    "  \"xor_collapsed\": %s,\n",
+		    r.keys, r.key_words, r.duplicates, r.reach.distinct, r.reach.best_hit_walk,
+		    r.reach.collapsed ? "true" : "false");
+	if (r.hash.keyed)
+		std::printf("  \"seed\": \"0x%016" PRIx64 "\",\n", r.hash.seed);
+	std::printf("  \"tables\": [");
+	for (std::size_t i = 0; i < r.measured.size(); ++i) {
+		const measurement &m = r.measured[i];
+		std::printf("%s\n    {\"buckets\": %d, \"table_bytes\": %" PRIu64 ", ", i ? "," : "",
+			    m.buckets, m.table_bytes);
+		print_spread_json(m.xor_spread);
+		if (r.hash.keyed) {
+			std::printf(", \"keyed\": {");
+			print_spread_json(m.keyed_spread);
+			std::printf("}");
 		}
-		std::printf("}}");
+		std::printf("}");
 	}
 	std::printf("\n  ],\n  \"suggested\": ");
-	if (suggestion)
-		std::printf("%d\n}\n", suggestion);
+	if (r.suggest)
+		print_count_json(r.suggestion);
 	else
-		std::printf("null\n}\n");
+		std::printf("null");
+	if (r.hash.keyed) {
+		std::printf(",\n  \"suggested_keyed\": ");
+		print_count_json(r.suggest ? r.keyed_suggestion : 0);
+	}
+	std::printf("\n}\n");
 }
 
 } // namespace stat_tool

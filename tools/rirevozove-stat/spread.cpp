@@ -1,38 +1,99 @@
-// Measuring a bucket count: the keys are linked into a real table of the
-// library, and its chains are walked as the library walks them.
+// Measuring: duplicates and the exclusive-or's reach by sorting, and each
+// bucket count by asking a real table of the library for every key's bucket
+// and counting the keys per bucket. Nothing is inserted, so a key set that
+// piles into one chain costs no more to measure than any other.
 #include <algorithm>
-#include <cstring>
-#include <memory>
+#include <numeric>
 
 #include "rirevozove.h"
 #include "stat.hpp"
 
 namespace stat_tool {
 
-record_block::record_block(const key_set &keys)
-	: stride_((sizeof(zelvarke_entry) +
-		   sizeof(std::uint32_t) * static_cast<std::size_t>(keys.key_words) +
-		   alignof(zelvarke_entry) - 1) /
-		  alignof(zelvarke_entry) * alignof(zelvarke_entry)),
-	  count_(keys.count()),
-	  storage_(new (std::nothrow) unsigned char[stride_ * count_])
+std::size_t remove_duplicates(key_set &keys)
 {
-	if (!storage_)
-		return;
-	for (std::size_t i = 0; i < count_; ++i) {
-		zelvarke_entry *e = entry(i);
-		zelvarke_init_entry(e, e, 0, keys.key_words);
-		std::memcpy(ZELVARKE_ENTRY_KEY(e), keys.key(i),
-			    sizeof(std::uint32_t) * static_cast<std::size_t>(keys.key_words));
+	const std::size_t n = keys.count();
+	const auto width = static_cast<std::ptrdiff_t>(keys.key_words);
+	std::vector<std::size_t> order(n);
+	std::iota(order.begin(), order.end(), std::size_t{0});
+	auto less = [&](std::size_t a, std::size_t b) {
+		return std::lexicographical_compare(keys.key(a), keys.key(a) + width,
+						    keys.key(b), keys.key(b) + width);
+	};
+	auto equal = [&](std::size_t a, std::size_t b) {
+		return std::equal(keys.key(a), keys.key(a) + width, keys.key(b));
+	};
+	std::sort(order.begin(), order.end(), less);
+	order.erase(std::unique(order.begin(), order.end(), equal), order.end());
+
+	std::vector<std::uint32_t> distinct;
+	distinct.reserve(order.size() * static_cast<std::size_t>(width));
+	for (std::size_t i : order)
+		distinct.insert(distinct.end(), keys.key(i), keys.key(i) + width);
+	keys.words.swap(distinct);
+	return n - order.size();
+}
+
+xor_reach measure_xor_reach(const key_set &keys)
+{
+	std::vector<std::uint32_t> hashes(keys.count());
+	for (std::size_t i = 0; i < hashes.size(); ++i) {
+		std::uint32_t h = 0;
+		for (int w = 0; w < keys.key_words; ++w)
+			h ^= keys.key(i)[w];
+		hashes[i] = h;
 	}
+	std::sort(hashes.begin(), hashes.end());
+
+	xor_reach reach;
+	double steps = 0;
+	for (std::size_t i = 0; i < hashes.size();) {
+		std::size_t j = i;
+		while (j < hashes.size() && hashes[j] == hashes[i])
+			++j;
+		const auto share = static_cast<double>(j - i);
+		steps += share * (share + 1) / 2;
+		++reach.distinct;
+		i = j;
+	}
+	reach.best_hit_walk = hashes.empty() ? 0 : steps / static_cast<double>(hashes.size());
+	reach.collapsed = reach.distinct * 4 <= hashes.size();
+	return reach;
 }
 
-zelvarke_entry *record_block::entry(std::size_t i)
+bool measure(const key_set &keys, int buckets, const hash_choice &, spread &result)
 {
-	return reinterpret_cast<zelvarke_entry *>(storage_.get() + i * stride_);
+	zelvarke_table *table = zelvarke_init_table(buckets, keys.key_words);
+	if (!table)
+		return false;
+
+	std::vector<std::uint32_t> length(static_cast<std::size_t>(buckets));
+	for (std::size_t i = 0; i < keys.count(); ++i)
+		++length[static_cast<std::size_t>(zelvarke_keys_to_index(table, keys.key(i)))];
+
+	// Finding the k-th entry of a chain compares k entries; an absent key
+	// compares the whole chain of the bucket it falls into.
+	result = spread{};
+	double hit_steps = 0;
+	for (std::uint32_t l : length) {
+		if (l >= result.chains.size())
+			result.chains.resize(l + 1);
+		++result.chains[l];
+		hit_steps += static_cast<double>(l) * static_cast<double>(l + 1) / 2;
+	}
+	const auto linked = static_cast<double>(keys.count());
+	result.empty = result.chains[0];
+	result.longest = result.chains.size() - 1;
+	result.mean_hit_walk = linked ? hit_steps / linked : 0;
+	result.mean_miss_walk = linked / buckets;
+	return true;
 }
 
-namespace {
+std::uint64_t table_bytes(int buckets)
+{
+	return sizeof(zelvarke_table) +
+	       sizeof(zelvarke_entry *) * static_cast<std::uint64_t>(buckets);
+}
 
 bool is_prime(std::uint64_t n)
 {
@@ -44,48 +105,7 @@ bool is_prime(std::uint64_t n)
 	return true;
 }
 
-} // namespace
-
-bool measure(record_block &records, int key_words, int buckets, spread &result)
-{
-	zelvarke_table *table = zelvarke_init_table(buckets, key_words);
-	if (!table)
-		return false;
-
-	result = spread{};
-	result.buckets = buckets;
-	for (std::size_t i = 0; i < records.count(); ++i) {
-		if (zelvarke_insert(table, records.entry(i)))
-			++result.linked;
-		else
-			++result.duplicates;
-	}
-
-	// Finding the k-th entry of a chain compares k entries; an absent key
-	// compares the whole chain of the bucket it falls into.
-	double hit_steps = 0;
-	zelvarke_entry **heads = ZELVARKE_TABLE_BUCKETS(table);
-	for (int b = 0; b < buckets; ++b) {
-		std::size_t length = 0;
-		for (zelvarke_entry *e = heads[b]; e; e = e->next)
-			++length;
-		if (length >= result.chains.size())
-			result.chains.resize(length + 1);
-		++result.chains[length];
-		hit_steps += static_cast<double>(length) * static_cast<double>(length + 1) / 2;
-	}
-	result.empty = result.chains[0];
-	result.longest = result.chains.size() - 1;
-	result.mean_hit_walk = result.linked ? hit_steps / static_cast<double>(result.linked) : 0;
-	result.mean_miss_walk = static_cast<double>(result.linked) / buckets;
-
-	// The table outlives the records, and the next table takes them.
-	for (std::size_t i = 0; i < records.count(); ++i)
-		zelvarke_remove_entry(table, records.entry(i));
-	return true;
-}
-
-std::vector<int> suggested_bucket_counts(std::size_t key_count)
+std::vector<std::uint64_t> suggested_bucket_counts(std::size_t key_count)
 {
 	const std::uint64_t n = std::clamp<std::uint64_t>(key_count, 1, 1u << 30);
 	std::uint64_t power = 1;
@@ -101,23 +121,24 @@ std::vector<int> suggested_bucket_counts(std::size_t key_count)
 	while (!is_prime(above_twice))
 		++above_twice;
 
-	std::vector<int> counts;
-	for (std::uint64_t c : {power, power * 2, below, above, above_twice})
-		counts.push_back(static_cast<int>(c));
+	std::vector<std::uint64_t> counts{power, power * 2, below, above, above_twice};
 	std::sort(counts.begin(), counts.end());
 	counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
 	return counts;
 }
 
-int pick_suggestion(const std::vector<spread> &spreads)
+int pick_suggestion(const std::vector<measurement> &measured, bool keyed)
 {
-	double best = spreads.front().mean_hit_walk;
-	for (const spread &s : spreads)
-		best = std::min(best, s.mean_hit_walk);
+	auto walk = [keyed](const measurement &m) {
+		return keyed ? m.keyed_spread.mean_hit_walk : m.xor_spread.mean_hit_walk;
+	};
+	double best = walk(measured.front());
+	for (const measurement &m : measured)
+		best = std::min(best, walk(m));
 	int pick = 0;
-	for (const spread &s : spreads)
-		if (s.mean_hit_walk <= best * 1.05 && (pick == 0 || s.buckets < pick))
-			pick = s.buckets;
+	for (const measurement &m : measured)
+		if (walk(m) <= best * 1.05 && (pick == 0 || m.buckets < pick))
+			pick = m.buckets;
 	return pick;
 }
 

@@ -1,16 +1,21 @@
 // What the parts of rirevozove-stat hand to each other: the keys read, the
-// spread of one table, and the options asked for.
+// spread of one table, and what the exclusive-or of the keys can reach.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rirevozove.h"
 
 namespace stat_tool {
+
+// Tables live until the process exits, so a run may only hold so many
+// bucket heads in all (2 GiB of them on a 64-bit machine, 1 GiB on a
+// 32-bit one).
+inline constexpr std::uint64_t max_total_buckets = 1ull << 28;
 
 // Keys of one length, stored one after another.
 struct key_set {
@@ -27,16 +32,38 @@ struct key_set {
 	}
 };
 
-// How one bucket count spreads the keys.
+// How a table hashes: the library's exclusive-or, or keyed with a seed.
+struct hash_choice {
+	bool keyed = false;
+	std::uint64_t seed = 0;
+};
+
+// How one table spreads the keys.
 struct spread {
-	int buckets = 0;
-	std::size_t linked = 0;       // keys in the table
-	std::size_t duplicates = 0;   // keys refused as equal to one linked before
 	std::size_t empty = 0;        // buckets with no entry
 	std::size_t longest = 0;      // longest chain
 	double mean_hit_walk = 0;     // entries compared to find a linked key
 	double mean_miss_walk = 0;    // entries compared for an absent key
 	std::vector<std::size_t> chains; // chains[l]: buckets whose chain is l long
+};
+
+// One bucket count, measured with the exclusive-or and, when asked, keyed.
+struct measurement {
+	int buckets = 0;
+	std::uint64_t table_bytes = 0; // the table's header and bucket heads
+	spread xor_spread;
+	spread keyed_spread;           // only when keyed tables are measured
+};
+
+// What the exclusive-or of each key's words can tell apart: the number of
+// distinct values it takes, and the mean hit walk if each value had a
+// bucket of its own, which no bucket count can beat.
+struct xor_reach {
+	std::size_t distinct = 0;
+	double best_hit_walk = 0;
+	// Far fewer values than keys: at least four keys share a value on
+	// average, and no bucket count helps.
+	bool collapsed = false;
 };
 
 // A failure the user can mend: a message, the line it is about (0 for
@@ -52,36 +79,53 @@ struct input_error {
 bool read_keys(const std::string &path, key_set &keys, input_error &error,
 	       void (*progress)(std::size_t keys_read));
 
-// The keys as records a table can link: an entry header with its key words
-// right behind it, laid out in one block at the size a key of this length
-// needs. Built once and linked into one table after another.
-class record_block {
-public:
-	explicit record_block(const key_set &keys);
-	bool valid() const { return storage_ != nullptr; }
-	std::size_t count() const { return count_; }
-	zelvarke_entry *entry(std::size_t i);
+// A piece of untrusted text fit to echo in a message: at most a few dozen
+// bytes of it, with every byte that is not printable ASCII (and the
+// backslash) written as a \xHH escape, and the full length when cut.
+std::string excerpt(std::string_view text);
 
-private:
-	std::size_t stride_;
-	std::size_t count_;
-	std::unique_ptr<unsigned char[]> storage_;
-};
+// Sorts the keys and drops every key equal to an earlier one, as a table
+// refuses it. Returns the number dropped.
+std::size_t remove_duplicates(key_set &keys);
 
-// Builds the table of the given bucket count with the library, links every
-// record, measures its chains and unlinks them again. Returns false when
-// the table cannot be made.
-bool measure(record_block &records, int key_words, int buckets, spread &result);
+// The exclusive-or's reach over distinct keys, in O(n log n).
+xor_reach measure_xor_reach(const key_set &keys);
+
+// The spread of the distinct keys over a real table of the library of the
+// given bucket count and hash: each key's bucket is the one the library's
+// zelvarke_keys_to_index() gives, and a bucket's chain holds every key of
+// that index, as insertion would link them. O(keys + buckets). Returns
+// false when the table cannot be made.
+bool measure(const key_set &keys, int buckets, const hash_choice &hash, spread &result);
+
+// Bytes of a table's header and bucket heads.
+std::uint64_t table_bytes(int buckets);
+
+bool is_prime(std::uint64_t n);
 
 // The bucket counts --suggest tries for key_count keys: the powers of two
-// and the primes around it.
-std::vector<int> suggested_bucket_counts(std::size_t key_count);
+// and the primes around it, ascending.
+std::vector<std::uint64_t> suggested_bucket_counts(std::size_t key_count);
 
 // The count to suggest among measured ones: the fewest buckets whose mean
-// hit walk is within 5 % of the best.
-int pick_suggestion(const std::vector<spread> &spreads);
+// hit walk is within 5 % of the best, by the keyed spread or the
+// exclusive-or one.
+int pick_suggestion(const std::vector<measurement> &measured, bool keyed);
 
-void print_text(const key_set &keys, const std::vector<spread> &spreads, int suggestion);
-void print_json(const key_set &keys, const std::vector<spread> &spreads, int suggestion);
+// Everything a report shows.
+struct report {
+	std::size_t keys = 0;
+	int key_words = 0;
+	std::size_t duplicates = 0;
+	xor_reach reach;
+	hash_choice hash;
+	std::vector<measurement> measured;
+	bool suggest = false;
+	int suggestion = 0;       // 0: none
+	int keyed_suggestion = 0; // 0: none, or keyed tables not measured
+};
+
+void print_text(const report &r);
+void print_json(const report &r);
 
 } // namespace stat_tool

@@ -1,0 +1,83 @@
+// The bucket counts rirevozove-stat plans to measure, with a small cap in
+// place of the real one so that its edges are cheap to reach.
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bucket_plan.hpp"
+
+using stat_tool::bucket_plan;
+
+namespace {
+
+std::vector<int> counts_of(const bucket_plan &plan)
+{
+	return {plan.counts().begin(), plan.counts().end()};
+}
+
+} // namespace
+
+TEST(StatPlan, CountsAreMeasuredOnceInAscendingOrder)
+{
+	bucket_plan plan(1000, 1);
+	std::string error;
+	for (const char *argument : {"8", "8", "3", "5:8", "4"})
+		ASSERT_TRUE(plan.add_argument(argument, error)) << argument << ": " << error;
+	EXPECT_EQ(counts_of(plan), (std::vector<int>{3, 4, 5, 6, 7, 8}));
+	// Repeats cost nothing: 33 buckets are taken, 967 remain.
+	EXPECT_TRUE(plan.add_argument("967", error)) << error;
+	EXPECT_FALSE(plan.add_argument("1", error));
+}
+
+TEST(StatPlan, ErrorsStateTheCap)
+{
+	struct bad {
+		const char *argument;
+		const char *message;
+	};
+	const bad cases[] = {
+		{"0", "-b 0: a bucket count is a whole number from 1 to 100"},
+		{"101", "-b 101: a bucket count is a whole number from 1 to 100"},
+		{"99999999999999999999", "a bucket count is a whole number from 1 to 100"},
+		{"5:4", "-b 5:4: a range is LO:HI with 1 <= LO <= HI <= 100"},
+		{"1:101", "a range is LO:HI with 1 <= LO <= HI <= 100"},
+		{"1:20", "add up to more than 100 buckets"},
+	};
+	for (const bad &c : cases) {
+		bucket_plan plan(100, 1);
+		std::string error;
+		EXPECT_FALSE(plan.add_argument(c.argument, error)) << c.argument;
+		EXPECT_NE(error.find(c.message), std::string::npos) << c.argument << ": " << error;
+	}
+	bucket_plan keyed(100, 2);
+	std::string error;
+	EXPECT_FALSE(keyed.add_argument("51", error));
+	EXPECT_NE(error.find("from 1 to 50 (100 buckets, halved"), std::string::npos) << error;
+	EXPECT_TRUE(keyed.add_argument("50", error)) << error;
+}
+
+// --suggest is not the user's request: what does not fit is left out and
+// named, with no advice to ask for fewer.
+TEST(StatPlan, SuggestionsThatDoNotFitAreLeftOutWithoutBlame)
+{
+	// 5 keys: 4, 5, 7, 8 and 11 buckets, 35 in all.
+	bucket_plan roomy(35, 1);
+	EXPECT_EQ(roomy.add_suggested(5), "");
+	EXPECT_EQ(counts_of(roomy), (std::vector<int>{4, 5, 7, 8, 11}));
+
+	bucket_plan tight(20, 1);
+	const std::string note = tight.add_suggested(5);
+	EXPECT_EQ(counts_of(tight), (std::vector<int>{4, 5, 7}));
+	EXPECT_NE(note.find("leaves out 8, 11 buckets"), std::string::npos) << note;
+	EXPECT_NE(note.find("at most 20 buckets"), std::string::npos) << note;
+	EXPECT_EQ(note.find("fewer"), std::string::npos) << note;
+
+	// Not even the smallest candidate fits: the largest prime that does.
+	bucket_plan tiny(30, 1);
+	std::string error;
+	ASSERT_TRUE(tiny.add_argument("27", error)) << error;
+	const std::string fallback = tiny.add_suggested(1000);
+	EXPECT_EQ(counts_of(tiny), (std::vector<int>{3, 27}));
+	EXPECT_NE(fallback.find("measures 3 buckets instead"), std::string::npos) << fallback;
+	EXPECT_EQ(fallback.find("fewer"), std::string::npos) << fallback;
+}
