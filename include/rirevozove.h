@@ -184,12 +184,55 @@ ZELVARKE_API zelvarke_table *zelvarke_init_table(int bucket_count,
 						 int key_words);
 
 /**
+ * zelvarke_init_table_keyed() - create a table whose hash has a secret seed
+ * @bucket_count: number of buckets, at least 1
+ * @key_words:    key words the hash reads, at most 15 (0 or less: every
+ *                key falls into bucket 0)
+ * @name:         accepted for the caller's convenience, neither kept nor read
+ * @user_value:   stored in the table's user_value
+ * @seed:         the hash's key; draw it at random, for example with
+ *                getrandom(), and keep it from whoever chooses the keys
+ *
+ * Like zelvarke_init_table_extended(), but a key's bucket comes from a keyed
+ * hash of its words (HalfSipHash-1-3 under @seed, 32 bits, taken modulo the
+ * bucket count), so that whoever chooses the keys without knowing @seed
+ * cannot make them share chains more than random keys do. For any key an
+ * outside party can choose, and for structured keys whose words cancel
+ * under the exclusive-or. Every other call works on the table unchanged;
+ * the hash costs a few dozen cycles per call more than the exclusive-or.
+ * The library draws no seed of its own: the same seed gives the same
+ * buckets in every process.
+ *
+ * Return: as zelvarke_init_table_extended().
+ */
+ZELVARKE_API zelvarke_table *zelvarke_init_table_keyed(int bucket_count,
+						       int key_words,
+						       const char *name,
+						       int user_value,
+						       uint64_t seed);
+
+/**
+ * zelvarke_table_seed() - tell whether a table is keyed, and its seed
+ * @table: the table
+ * @seed:  receives the seed of a keyed table
+ *
+ * For code that hashes keys itself, as the inline lookups of the C++ layer
+ * do, on a table it did not create.
+ *
+ * Return: 1, with the seed in *@seed, when @table was created by
+ * zelvarke_init_table_keyed(); 0, leaving *@seed alone, for any other table
+ * or a NULL argument.
+ */
+ZELVARKE_API int zelvarke_table_seed(zelvarke_table *table, uint64_t *seed);
+
+/**
  * zelvarke_keys_to_index() - the bucket that a key hashes to
  * @table: the table
  * @key:   the table's key_words words of key
  *
- * The hash is the exclusive-or of the key words, taken modulo the bucket
- * count as an unsigned number.
+ * The hash is the exclusive-or of the key words or, for a keyed table, the
+ * keyed hash of zelvarke_init_table_keyed(); either is taken modulo the
+ * bucket count as an unsigned number.
  *
  * Return: a bucket index from 0 to bucket_count - 1; 0 when the table's
  * key length is 0 or less, or when @table or @key is NULL.

@@ -9,19 +9,25 @@
 
 #include "rirevozove.h"
 #include "rirevozove/core.hpp"
+#include "rirevozove/halfsiphash.hpp"
 
 namespace rirevozove {
 
 using namespace core;
 
-// The heap block of a table. Callers are handed &header; the word in front
-// of it is the library's own and lets the bucket index be computed with two
+// The heap block of a table. Callers are handed &header; the words in
+// front of it are the library's own: how the table hashes, and the
+// reciprocal that lets the bucket index be computed with two
 // multiplications instead of a division. The bucket heads follow the header
 // (not the end of this struct, which may be padded). The block is allocated
-// on a cache line, so that this word and the header are read together.
+// on a cache line, so that these words and the header are read together.
 inline constexpr std::size_t cache_line = 64;
 
+enum class hash_kind : std::uint32_t { exclusive_or, keyed };
+
 struct table_block {
+	std::uint64_t seed;  // the keyed hash's, 0 for the exclusive-or
+	hash_kind hash;
 	std::uint64_t bucket_reciprocal;
 	zelvarke_table header;
 };
@@ -41,33 +47,47 @@ inline core::table_view view_of(zelvarke_table *table)
 	return core::view_of(table, block_of(table)->bucket_reciprocal);
 }
 
+// Calls action(hash) with the table's hash policy: the one branch by which
+// a keyed table differs from the others, taken once per call.
+template <typename Action>
+[[gnu::always_inline]] inline decltype(auto) with_hash(zelvarke_table *table, Action action)
+{
+	const table_block *block = block_of(table);
+	if (block->hash == hash_kind::keyed) [[unlikely]]
+		return action(core::keyed_hash{block->seed});
+	return action(core::xor_hash{});
+}
+
 // The bucket a key falls into.
 inline std::uint32_t bucket_index(zelvarke_table *table, const std::uint32_t *key)
 {
-	return core::any_key_length::index(view_of(table), core::xor_hash{}, key);
+	return with_hash(table, [&](const auto &hash) {
+		return core::any_key_length::index(view_of(table), hash, key);
+	});
 }
 
 // Calls action(keys, view, hash) with the key-length policy that fits the
 // table, the table's view and its hash. Every chain operation dispatches
-// once here and then runs a loop built for its key length; the common
-// lengths come first.
+// once here, on hash and key length, and then runs a loop built for both;
+// the common lengths come first.
 template <typename Action>
 [[gnu::always_inline]] inline decltype(auto) with_table(zelvarke_table *table, Action action)
 {
 	const core::table_view view = view_of(table);
-	const core::xor_hash hash;
-	switch (view.key_words) {
-	case 1:
-		return action(core::key_length<1>{}, view, hash);
-	case 4:
-		return action(core::key_length<4>{}, view, hash);
-	case 2:
-		return action(core::key_length<2>{}, view, hash);
-	case 3:
-		return action(core::key_length<3>{}, view, hash);
-	default:
-		return action(core::any_key_length{}, view, hash);
-	}
+	return with_hash(table, [&](const auto &hash) -> decltype(auto) {
+		switch (view.key_words) {
+		case 1:
+			return action(core::key_length<1>{}, view, hash);
+		case 4:
+			return action(core::key_length<4>{}, view, hash);
+		case 2:
+			return action(core::key_length<2>{}, view, hash);
+		case 3:
+			return action(core::key_length<3>{}, view, hash);
+		default:
+			return action(core::any_key_length{}, view, hash);
+		}
+	});
 }
 
 } // namespace rirevozove

@@ -1,4 +1,5 @@
-// Table creation, the registry of all tables and the hash.
+// Table creation, the registry of all tables and the hash: the exclusive-or
+// of the key words, or for a keyed table a keyed hash with the caller's seed.
 #include <atomic>
 #include <cstdlib>
 
@@ -46,24 +47,23 @@ void register_table(zelvarke_table *table)
 					     std::memory_order_relaxed));
 }
 
-} // namespace
-
-extern "C" {
-
-zelvarke_table *zelvarke_init_table_extended(int bucket_count, int key_words,
-					     const char *, int user_value)
+// Allocates, fills and registers a table that hashes as asked.
+zelvarke_table *create_table(int bucket_count, int key_words, int user_value, hash_kind hash,
+			     std::uint64_t seed)
 {
 	if (bucket_count < 1 || key_words > max_key_words)
 		return nullptr;
 	std::size_t size = block_size(bucket_count);
 	if (size == 0)
 		return nullptr;
-	// Aligned to a cache line, so that the reciprocal, the header and
-	// the first bucket heads are read with one miss.
+	// Aligned to a cache line, so that the library's words, the header
+	// and the first bucket heads are read with one miss.
 	auto *block = static_cast<table_block *>(std::aligned_alloc(cache_line, size));
 	if (!block)
 		return nullptr;
 
+	block->seed = seed;
+	block->hash = hash;
 	block->bucket_reciprocal =
 		reciprocal_of(static_cast<std::uint32_t>(bucket_count));
 	zelvarke_table *table = &block->header;
@@ -77,6 +77,30 @@ zelvarke_table *zelvarke_init_table_extended(int bucket_count, int key_words,
 
 	register_table(table);
 	return table;
+}
+
+} // namespace
+
+extern "C" {
+
+zelvarke_table *zelvarke_init_table_extended(int bucket_count, int key_words,
+					     const char *, int user_value)
+{
+	return create_table(bucket_count, key_words, user_value, hash_kind::exclusive_or, 0);
+}
+
+zelvarke_table *zelvarke_init_table_keyed(int bucket_count, int key_words, const char *,
+					  int user_value, std::uint64_t seed)
+{
+	return create_table(bucket_count, key_words, user_value, hash_kind::keyed, seed);
+}
+
+int zelvarke_table_seed(zelvarke_table *table, std::uint64_t *seed)
+{
+	if (!table || !seed || block_of(table)->hash != hash_kind::keyed)
+		return 0;
+	*seed = block_of(table)->seed;
+	return 1;
 }
 
 zelvarke_table *zelvarke_init_table(int bucket_count, int key_words)

@@ -1,38 +1,44 @@
 # Checks the built library's dynamic interface: it defines exactly the names
-# of the linker script, under its version node, and needs libc alone.
+# of the linker script, each under the version node that lists it, and
+# needs libc alone.
 #   cmake -DLIBRARY=... -DMAP=... -DNM=... -DREADELF=... -P exports.cmake
 cmake_minimum_required(VERSION 3.25)
 
+# Every node of the script, "NAME { global: names; [local: *;] } [PARENT];",
+# gives "name@@NAME" for each of its names, and the node's own name.
 file(READ "${MAP}" map)
-string(REGEX MATCH "\n([A-Z0-9_]+) {" node "${map}")
-set(node "${CMAKE_MATCH_1}")
-string(REGEX MATCH "global:([^}]*)local:" globals "${map}")
-string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*" expected "${CMAKE_MATCH_1}")
-list(APPEND expected "${node}")
+string(REGEX REPLACE "/\\*([^*]|\\*[^/])*\\*/" "" map "${map}")
+# Semicolons would split the nodes as CMake list items.
+string(REPLACE ";" " " map "${map}")
+string(REGEX MATCHALL "[A-Z0-9_.]+ {[^}]*}" nodes "${map}")
+set(expected)
+foreach(node IN LISTS nodes)
+  string(REGEX MATCH "^([A-Z0-9_.]+) {[^}]*global:([^}]*)}" parts "${node}")
+  set(version "${CMAKE_MATCH_1}")
+  string(REGEX REPLACE "local:.*" "" globals "${CMAKE_MATCH_2}")
+  string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*" names "${globals}")
+  foreach(name IN LISTS names)
+    list(APPEND expected "${name}@@${version}")
+  endforeach()
+  list(APPEND expected "${version}")
+endforeach()
 list(SORT expected)
+if(NOT expected)
+  message(FATAL_ERROR "no version node found in ${MAP}")
+endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/dynamic_symbols.cmake)
 dynamic_symbols("${LIBRARY}" "${NM}" symbols)
 set(defined)
-set(tagged)
 foreach(symbol IN LISTS symbols)
-  string(REGEX REPLACE "^. ([A-Za-z_][A-Za-z0-9_]*)(@@?[A-Z0-9_]+)?$" "\\1" name "${symbol}")
+  string(REGEX REPLACE "^. " "" name "${symbol}")
   list(APPEND defined "${name}")
-  if(symbol MATCHES "zelvark[a-z_]*@@?${node}$")
-    list(APPEND tagged "${name}")
-  endif()
 endforeach()
 list(SORT defined)
 
 if(NOT defined STREQUAL expected)
-  message(FATAL_ERROR "exported names differ\n  expected: ${expected}\n  defined:  ${defined}")
-endif()
-
-list(LENGTH tagged tagged_count)
-list(LENGTH expected expected_count)
-math(EXPR function_count "${expected_count} - 1")
-if(NOT tagged_count EQUAL function_count)
-  message(FATAL_ERROR "not every name carries the version node:\n${symbols}")
+  message(FATAL_ERROR "exported names or their versions differ\n"
+    "  expected: ${expected}\n  defined:  ${defined}")
 endif()
 
 execute_process(COMMAND "${READELF}" -d "${LIBRARY}"

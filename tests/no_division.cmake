@@ -23,7 +23,8 @@ foreach(line IN LISTS lines)
 endforeach()
 list(REMOVE_DUPLICATES dividing)
 # Table creation computes the reciprocal, inlined or not.
-list(FILTER dividing EXCLUDE REGEX "^(zelvarke_init_table_extended|.*reciprocal_of.*)$")
+list(FILTER dividing EXCLUDE REGEX
+  "^(zelvarke_init_table_extended|zelvarke_init_table_keyed|.*create_table.*|.*reciprocal_of.*)$")
 if(dividing)
   message(FATAL_ERROR "functions besides table creation divide: ${dividing}")
 endif()

@@ -62,6 +62,8 @@ public:
 		: table_(zelvarke_init_table(bucket_count, key_words))
 	{
 	}
+	// A table made otherwise, such as a keyed one.
+	explicit test_table(zelvarke_table *table) : table_(table) {}
 	test_table(const test_table &) = delete;
 	test_table &operator=(const test_table &) = delete;
 	~test_table() { empty(); }

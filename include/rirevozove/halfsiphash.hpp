@@ -95,7 +95,7 @@ struct state {
 // round function can be checked against the 2-4 vectors too.
 template <int CompressionRounds, int FinalRounds>
 constexpr std::uint32_t halfsiphash_rounds(std::uint64_t seed, const std::uint32_t *words,
-					   int word_count)
+					   int word_count) noexcept
 {
 	halfsiphash_detail::state s(seed);
 	for (int i = 0; i < word_count; ++i)
@@ -106,7 +106,8 @@ constexpr std::uint32_t halfsiphash_rounds(std::uint64_t seed, const std::uint32
 
 // HalfSipHash-1-3 of the first word_count words (a count known only at run
 // time; 0 or less hashes the empty message).
-constexpr std::uint32_t halfsiphash(std::uint64_t seed, const std::uint32_t *words, int word_count)
+constexpr std::uint32_t halfsiphash(std::uint64_t seed, const std::uint32_t *words,
+				    int word_count) noexcept
 {
 	return halfsiphash_rounds<1, 3>(seed, words, word_count);
 }
@@ -114,7 +115,7 @@ constexpr std::uint32_t halfsiphash(std::uint64_t seed, const std::uint32_t *wor
 // The same with the count fixed at compile time, so that the loop unrolls
 // into straight-line code for the table's key length.
 template <int Words>
-constexpr std::uint32_t halfsiphash(std::uint64_t seed, const std::uint32_t *words)
+constexpr std::uint32_t halfsiphash(std::uint64_t seed, const std::uint32_t *words) noexcept
 {
 	static_assert(Words >= 0);
 	halfsiphash_detail::state s(seed);
@@ -122,5 +123,27 @@ constexpr std::uint32_t halfsiphash(std::uint64_t seed, const std::uint32_t *wor
 		s.absorb<1>(words[i]);
 	return s.finish<1, 3>(Words);
 }
+
+/**
+ * struct keyed_hash - the hash of a keyed table, as a hash policy
+ * @seed: the table's seed
+ *
+ * Stands beside core.hpp's xor_hash and has its shape: words<W>() reads W
+ * words known at compile time, words() a run-time count. The library and
+ * the C++ layer pass it to the chain operations of core.hpp for a keyed
+ * table, so both compute the same bucket from the same seed.
+ */
+struct keyed_hash {
+	std::uint64_t seed;
+
+	template <int W> constexpr std::uint32_t words(const std::uint32_t *key) const noexcept
+	{
+		return halfsiphash<W>(seed, key);
+	}
+	constexpr std::uint32_t words(int n, const std::uint32_t *key) const noexcept
+	{
+		return halfsiphash(seed, key, n);
+	}
+};
 
 } // namespace rirevozove::core
