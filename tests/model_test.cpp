@@ -1,5 +1,5 @@
 // A long random run of inserts, finds and removals against a plain map of
-// what the table should hold.
+// what the table should hold, on exclusive-or and keyed tables.
 #include <array>
 #include <map>
 #include <random>
@@ -16,7 +16,15 @@ using model_key = std::array<std::uint32_t, 3>;
 struct shape {
 	int bucket_count;
 	int key_words;
+	bool keyed = false;
+	std::uint64_t seed = 0;
 };
+
+zelvarke_table *make_table(const shape &s)
+{
+	return s.keyed ? zelvarke_init_table_keyed(s.bucket_count, s.key_words, "model", 0, s.seed)
+		       : zelvarke_init_table(s.bucket_count, s.key_words);
+}
 
 class Model : public ::testing::TestWithParam<shape> {};
 
@@ -38,7 +46,7 @@ TEST_P(Model, RandomOperationsAgreeWithAMap)
 	};
 
 	std::vector<record> pool(64);
-	test_table table{GetParam().bucket_count, key_words};
+	test_table table(make_table(GetParam()));
 	ASSERT_NE(static_cast<zelvarke_table *>(table), nullptr);
 	std::map<model_key, record *> model;
 	std::vector<bool> linked(pool.size());
@@ -107,6 +115,7 @@ TEST_P(Model, RandomOperationsAgreeWithAMap)
 	int context = 0;
 	for (zelvarke_entry *e = zelvarke_get_another_entry(table, nullptr, &context);
 	     e; e = zelvarke_get_another_entry(table, e, &context)) {
+		ASSERT_EQ(context, zelvarke_keys_to_index(table, ZELVARKE_ENTRY_KEY(e)));
 		auto *r = static_cast<record *>(zelvarke_get_data(e));
 		model_key own{r->key[0], r->key[1], r->key[2]};
 		ASSERT_TRUE(visited.emplace(own, r).second);
@@ -116,10 +125,14 @@ TEST_P(Model, RandomOperationsAgreeWithAMap)
 
 INSTANTIATE_TEST_SUITE_P(Shapes, Model,
 			 ::testing::Values(shape{1, 1}, shape{7, 2}, shape{16, 3},
-					   shape{5, 0}),
+					   shape{5, 0}, shape{1, 1, true, 0},
+					   shape{7, 2, true, ~std::uint64_t{0}},
+					   shape{16, 3, true, 0x6a09e667f3bcc908},
+					   shape{5, 0, true, 1}),
 			 [](const auto &p) {
 				 return "buckets" +
 					std::to_string(p.param.bucket_count) +
 					"_words" +
-					std::to_string(p.param.key_words);
+					std::to_string(p.param.key_words) +
+					(p.param.keyed ? "_keyed" : "");
 			 });

@@ -37,6 +37,18 @@ def seeds():
     # Random programs.
     for i in range(6):
         out[f"random-{i}"] = bytes(rnd.randrange(256) for _ in range(400))
+    # The keyed tables, 8 to 15, filled, looked up, walked and emptied.
+    keyed = random.Random(2027)
+    for t in range(TABLES, 2 * TABLES):
+        prog = bytearray()
+        kw = [1, 2, 2, 4, 15, 0, 1, 4][t - TABLES]
+        for r in range(12):
+            prog += op(0) + bytes([r, kw, r]) + bytes(keyed.randrange(8) for _ in range(kw + 1))
+            prog += op(1, t) + bytes([r])
+        for r in range(12):
+            prog += op(4, t) + bytes([r]) + op(5, t) + bytes([200, r, 0, 0, 0])
+        prog += op(7, t) + op(10, t) + op(8, t) + bytes([2]) + op(10, t)
+        out[f"fill-keyed-table-{t - TABLES}"] = bytes(prog)
     return out
 
 if __name__ == "__main__":

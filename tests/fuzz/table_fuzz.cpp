@@ -1,7 +1,7 @@
 // Differential fuzzing: the input is read as a program of operations on a
-// few tables of different shapes, and every answer the library gives is
-// compared with a plain model of what each table should hold. Any
-// disagreement aborts.
+// few tables of different shapes, with the exclusive-or hash and keyed, and
+// every answer the library gives is compared with a plain model of what
+// each table should hold. Any disagreement aborts.
 //
 // The model keeps each bucket's chain in order, newest first, so that it
 // can predict find, removal and iteration exactly, including the odd cases:
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "rirevozove.h"
+#include "rirevozove/halfsiphash.hpp"
 
 namespace {
 
@@ -38,10 +39,17 @@ struct record {
 struct shape {
 	int bucket_count;
 	int key_words;
+	bool keyed = false;
+	std::uint64_t seed = 0;
 };
 
-constexpr shape shapes[] = {{1, 1}, {2, 2}, {7, 2}, {16, 4}, {13, 15},
-			    {8, 0}, {31, 1}, {64, 4}};
+// The same shapes twice: hashed by exclusive-or, then keyed (the high
+// nibble of an operation byte picks the table).
+constexpr shape shapes[] = {
+	{1, 1}, {2, 2}, {7, 2}, {16, 4}, {13, 15}, {8, 0}, {31, 1}, {64, 4},
+	{1, 1, true, 0}, {2, 2, true, ~std::uint64_t{0}}, {7, 2, true, 1},
+	{16, 4, true, 0x0706050403020100}, {13, 15, true, 0xfedcba9876543210},
+	{8, 0, true, 5}, {31, 1, true, 0x8000000000000000}, {64, 4, true, 0xffffffff}};
 constexpr int table_count = sizeof shapes / sizeof shapes[0];
 
 struct model_table {
@@ -83,8 +91,12 @@ int model_bucket(const shape &s, const std::uint32_t *key)
 	if (s.key_words <= 0)
 		return 0;
 	std::uint32_t h = 0;
-	for (int i = 0; i < s.key_words; ++i)
-		h ^= key[i];
+	if (s.keyed) {
+		h = rirevozove::core::halfsiphash(s.seed, key, s.key_words);
+	} else {
+		for (int i = 0; i < s.key_words; ++i)
+			h ^= key[i];
+	}
 	return static_cast<int>(h % static_cast<std::uint32_t>(s.bucket_count));
 }
 
@@ -114,8 +126,11 @@ void set_up_once()
 		return;
 	done = true;
 	for (int t = 0; t < table_count; ++t) {
-		tables[t].table = zelvarke_init_table_extended(
-			shapes[t].bucket_count, shapes[t].key_words, "fuzz", t);
+		const shape &s = shapes[t];
+		tables[t].table = s.keyed ? zelvarke_init_table_keyed(s.bucket_count, s.key_words,
+								      "fuzz", t, s.seed)
+					  : zelvarke_init_table_extended(s.bucket_count,
+									 s.key_words, "fuzz", t);
 		EXPECT(tables[t].table);
 		tables[t].chains.assign(
 			static_cast<std::size_t>(shapes[t].bucket_count), {});
