@@ -135,6 +135,33 @@ foreach(case "equal-pairs|1 value over these 50000 keys|25000.50"
   expect("${out}" "\"suggested\": null\n}\n$")
 endforeach()
 
+# --keyed and --seed: the keyed spread beside the exclusive-or one. The
+# keys that all share one chain spread like random keys on a keyed table.
+execute_process(COMMAND ${EMULATOR} ${TOOL} --seed 0x0123456789abcdef -b 65536 -b 65521
+    ${SCRATCH}/equal-pairs.keys OUTPUT_VARIABLE out RESULT_VARIABLE got)
+expect("${got}" "^0$")
+expect("${out}" "\nkeyed tables: seed 0x0123456789abcdef\n")
+expect("${out}" "\n65521 buckets \\([^)]*\\):\n  exclusive-or: .*\n65536 buckets \\([^)]*\\):\n  exclusive-or: ")
+string(REGEX MATCHALL "\n  exclusive-or: [^\n]*longest chain 50000," by_xor "${out}")
+# Random keys reach 6 to 10 at this load, depending on the seed.
+string(REGEX MATCHALL "\n  keyed:  +[0-9]+ empty [^\n]*longest chain 1?[0-9], mean walk 1\\.[34]" keyed "${out}")
+list(LENGTH by_xor xor_count)
+list(LENGTH keyed keyed_count)
+if(NOT xor_count EQUAL 2 OR NOT keyed_count EQUAL 2)
+  message(FATAL_ERROR "--seed does not show both spreads for both counts:\n${out}")
+endif()
+execute_process(COMMAND ${EMULATOR} ${TOOL} --keyed --json ${SCRATCH}/equal-pairs.keys
+  OUTPUT_VARIABLE out RESULT_VARIABLE got)
+expect("${got}" "^0$")
+expect("${out}" "\"seed\": \"0x[0-9a-f]+\",\n")
+expect("${out}" "\"longest_chain\": 50000, [^\n]*\"keyed\": \\{\"empty\": [0-9]+, \"longest_chain\": 1?[0-9],")
+expect("${out}" "\"suggested\": null,\n  \"suggested_keyed\": [0-9]+\n}\n$")
+run("1\n" 2 out err --seed 0x)
+expect("${err}" "--seed 0x: a seed is a 64-bit number")
+run("1\n" 2 out err --seed 18446744073709551616)
+run("1\n" 2 out err --keyed -b 134217729)
+expect("${err}" "from 1 to 134217728 \\(268435456 buckets, halved since --keyed")
+
 # The README shows the tool's output on the sample file; it must be what
 # the tool prints today.
 file(READ ${SOURCE_DIR}/README.md readme)

@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 #include <string>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include "bucket_plan.hpp"
@@ -34,12 +35,17 @@ const char usage[] =
 	"      --suggest        measure the powers of two and the primes around\n"
 	"                       the number of keys, and suggest one of them;\n"
 	"                       the default when no -b is given\n"
+	"      --keyed          measure keyed tables too, beside the exclusive-or\n"
+	"                       ones, with a seed drawn at random\n"
+	"      --seed=SEED      the keyed tables' seed, a 64-bit number in decimal\n"
+	"                       or 0x-hex; implies --keyed\n"
 	"      --json           print the results as JSON\n"
 	"  -h, --help           print this help and exit\n"
 	"\n"
 	"-b may be given more than once; each bucket count is measured once, and\n"
 	"the counts are reported in ascending order. Tables live until the tool\n"
-	"exits, so one run holds at most %llu buckets in all.\n"
+	"exits, so one run holds at most %llu buckets in all (with --keyed, two\n"
+	"tables of each count).\n"
 	"\n"
 	"Each table hashes a key as the exclusive-or of its words modulo the bucket\n"
 	"count, as the library does. For each bucket count the tool prints the\n"
@@ -49,7 +55,8 @@ const char usage[] =
 	"uniformly (miss), and a histogram of chain lengths. Keys equal to an\n"
 	"earlier key would be refused by the table and are counted as duplicates.\n"
 	"When the exclusive-or of the words takes far fewer values than there are\n"
-	"keys, no bucket count helps, and the tool says so.\n"
+	"keys, no bucket count helps, and the tool says so. A keyed table hashes\n"
+	"the words with a secret seed instead (zelvarke_init_table_keyed()).\n"
 	"\n"
 	"Exit status: 0 on success, 1 when memory runs out for the keys or a\n"
 	"table or standard output cannot be written, 2 on bad options or input\n"
@@ -59,6 +66,27 @@ int fail(const std::string &message)
 {
 	std::fprintf(stderr, "rirevozove-stat: %s\n", message.c_str());
 	return 2;
+}
+
+// A seed as the library takes it: a 64-bit number, decimal or 0x-hex.
+bool parse_seed(const std::string &text, std::uint64_t &seed)
+{
+	const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+	const std::string digits = hex ? text.substr(2) : text;
+	if (digits.empty() ||
+	    digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") !=
+		    std::string::npos)
+		return false;
+	errno = 0;
+	seed = std::strtoull(digits.c_str(), nullptr, hex ? 16 : 10);
+	return errno == 0;
+}
+
+// A fresh seed from the kernel, as a program that creates keyed tables
+// would draw its own.
+bool random_seed(std::uint64_t &seed)
+{
+	return getrandom(&seed, sizeof seed, 0) == static_cast<ssize_t>(sizeof seed);
 }
 
 bool show_progress = false;
@@ -84,22 +112,31 @@ int finish_output()
 
 static int run(int argc, char **argv)
 {
-	enum { opt_suggest = 256, opt_json };
+	enum { opt_suggest = 256, opt_json, opt_keyed, opt_seed };
 	static const option options[] = {
 		{"buckets", required_argument, nullptr, 'b'},
 		{"suggest", no_argument, nullptr, opt_suggest},
+		{"keyed", no_argument, nullptr, opt_keyed},
+		{"seed", required_argument, nullptr, opt_seed},
 		{"json", no_argument, nullptr, opt_json},
 		{"help", no_argument, nullptr, 'h'},
 		{nullptr, 0, nullptr, 0},
 	};
 	std::vector<std::string> bucket_arguments;
 	report r;
-	bool json = false;
+	bool json = false, seed_given = false;
 	for (int c; (c = getopt_long(argc, argv, "b:h", options, nullptr)) != -1;) {
 		switch (c) {
 		case 'b': bucket_arguments.push_back(optarg); break;
 		case opt_suggest: r.suggest = true; break;
 		case opt_json: json = true; break;
+		case opt_keyed: r.hash.keyed = true; break;
+		case opt_seed:
+			if (!parse_seed(optarg, r.hash.seed))
+				return fail("--seed " + excerpt(optarg) +
+					    ": a seed is a 64-bit number in decimal or 0x-hex");
+			r.hash.keyed = seed_given = true;
+			break;
 		case 'h':
 			std::printf(usage, static_cast<unsigned long long>(max_total_buckets),
 				    static_cast<unsigned long long>(max_total_buckets));
@@ -110,6 +147,11 @@ static int run(int argc, char **argv)
 	if (argc - optind > 1)
 		return fail("one input file at most; try --help");
 	const std::string path = optind < argc ? argv[optind] : "-";
+
+	if (r.hash.keyed && !seed_given && !random_seed(r.hash.seed)) {
+		std::fprintf(stderr, "rirevozove-stat: cannot draw a seed: %s\n", std::strerror(errno));
+		return 1;
+	}
 
 	bucket_plan plan(max_total_buckets, r.hash.keyed ? 2 : 1);
 	std::string error;
@@ -151,7 +193,8 @@ static int run(int argc, char **argv)
 		measurement m;
 		m.buckets = buckets;
 		m.table_bytes = table_bytes(buckets);
-		if (!measure(keys, buckets, hash_choice{}, m.xor_spread)) {
+		if (!measure(keys, buckets, hash_choice{}, m.xor_spread) ||
+		    (r.hash.keyed && !measure(keys, buckets, r.hash, m.keyed_spread))) {
 			std::fprintf(stderr, "rirevozove-stat: cannot create a table of %d buckets\n",
 				     buckets);
 			return 1;
@@ -163,6 +206,8 @@ static int run(int argc, char **argv)
 
 	if (r.suggest && !r.reach.collapsed)
 		r.suggestion = pick_suggestion(r.measured, false);
+	if (r.suggest && r.hash.keyed)
+		r.keyed_suggestion = pick_suggestion(r.measured, true);
 	if (json)
 		print_json(r);
 	else

@@ -124,9 +124,10 @@ void print_text(const report &r)
 	if (r.reach.collapsed)
 		print_collapse(r);
 	for (const measurement &m : r.measured) {
-		std::printf("\n%s (%s): ", counted(static_cast<std::size_t>(m.buckets), "bucket").c_str(),
+		std::printf("\n%s (%s):", counted(static_cast<std::size_t>(m.buckets), "bucket").c_str(),
 			    memory_text(m.table_bytes).c_str());
 		if (!r.hash.keyed) {
+			std::printf(" ");
 			print_summary(m.xor_spread, m.buckets);
 			print_histogram(m.xor_spread);
 			continue;

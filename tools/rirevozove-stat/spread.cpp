@@ -61,9 +61,12 @@ xor_reach measure_xor_reach(const key_set &keys)
 	return reach;
 }
 
-bool measure(const key_set &keys, int buckets, const hash_choice &, spread &result)
+bool measure(const key_set &keys, int buckets, const hash_choice &hash, spread &result)
 {
-	zelvarke_table *table = zelvarke_init_table(buckets, keys.key_words);
+	zelvarke_table *table =
+		hash.keyed ? zelvarke_init_table_keyed(buckets, keys.key_words, "rirevozove-stat", 0,
+						       hash.seed)
+			   : zelvarke_init_table(buckets, keys.key_words);
 	if (!table)
 		return false;
 
