@@ -2,6 +2,7 @@
 // what the table should hold, on exclusive-or and keyed tables.
 #include <array>
 #include <map>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -19,6 +20,13 @@ struct shape {
 	bool keyed = false;
 	std::uint64_t seed = 0;
 };
+
+// Names a shape in test output (field by field: the padding is not data).
+void PrintTo(const shape &s, std::ostream *out)
+{
+	*out << s.bucket_count << " buckets, " << s.key_words << " words"
+	     << (s.keyed ? ", keyed" : "");
+}
 
 zelvarke_table *make_table(const shape &s)
 {
