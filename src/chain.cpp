@@ -10,7 +10,7 @@ int zelvarke_insert(zelvarke_table *table, zelvarke_entry *entry)
 {
 	if (!table || !entry)
 		return 0;
-	return with_table(table, [&](auto keys, const table_view &view, const auto &hash) {
+	return with_table(table, [=](auto keys, const table_view &view, const auto &hash) {
 		return core::insert<decltype(keys)>(view, hash, entry);
 	});
 }
@@ -20,7 +20,7 @@ zelvarke_entry *zelvarke_find_context(zelvarke_table *table,
 {
 	if (!table || !key)
 		return nullptr;
-	return with_table(table, [&](auto keys, const table_view &view, const auto &hash) {
+	return with_table(table, [=](auto keys, const table_view &view, const auto &hash) {
 		return core::find<decltype(keys)>(view, hash, key, context);
 	});
 }
@@ -29,7 +29,7 @@ zelvarke_entry *zelvarke_find(zelvarke_table *table, const std::uint32_t *key)
 {
 	if (!table || !key)
 		return nullptr;
-	return with_table(table, [&](auto keys, const table_view &view, const auto &hash) {
+	return with_table(table, [=](auto keys, const table_view &view, const auto &hash) {
 		return core::find<decltype(keys)>(view, hash, key, nullptr);
 	});
 }
@@ -38,7 +38,7 @@ int zelvarke_remove_by_key(zelvarke_table *table, const std::uint32_t *key)
 {
 	if (!table || !key)
 		return 0;
-	return with_table(table, [&](auto keys, const table_view &view, const auto &hash) {
+	return with_table(table, [=](auto keys, const table_view &view, const auto &hash) {
 		return core::remove_by_key<decltype(keys)>(view, hash, key);
 	});
 }
@@ -47,7 +47,7 @@ int zelvarke_remove_entry(zelvarke_table *table, zelvarke_entry *entry)
 {
 	if (!table || !entry)
 		return 0;
-	return with_table(table, [&](auto keys, const table_view &view, const auto &hash) {
+	return with_table(table, [=](auto keys, const table_view &view, const auto &hash) {
 		return core::remove_entry<decltype(keys)>(view, hash, entry);
 	});
 }

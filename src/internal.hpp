@@ -47,47 +47,54 @@ inline core::table_view view_of(zelvarke_table *table)
 	return core::view_of(table, block_of(table)->bucket_reciprocal);
 }
 
-// Calls action(hash) with the table's hash policy: the one branch by which
-// a keyed table differs from the others, taken once per call.
-template <typename Action>
-[[gnu::always_inline]] inline decltype(auto) with_hash(zelvarke_table *table, Action action)
+// Calls action(keys, view, hash) with the key-length policy that fits the
+// table; the common lengths come first.
+template <typename Hash, typename Action>
+[[gnu::always_inline]] inline decltype(auto) with_key_length(const core::table_view &view,
+							     const Hash &hash, Action &action)
 {
-	const table_block *block = block_of(table);
-	if (block->hash == hash_kind::keyed) [[unlikely]]
-		return action(core::keyed_hash{block->seed});
-	return action(core::xor_hash{});
+	switch (view.key_words) {
+	case 1:
+		return action(core::key_length<1>{}, view, hash);
+	case 4:
+		return action(core::key_length<4>{}, view, hash);
+	case 2:
+		return action(core::key_length<2>{}, view, hash);
+	case 3:
+		return action(core::key_length<3>{}, view, hash);
+	default:
+		return action(core::any_key_length{}, view, hash);
+	}
+}
+
+// The keyed side of with_table(), out of line: inlined, its registers would
+// make every call on an exclusive-or table save and restore some too.
+template <typename Action>
+[[gnu::noinline]] decltype(auto) with_keyed_table(zelvarke_table *table, Action action)
+{
+	return with_key_length(view_of(table), core::keyed_hash{block_of(table)->seed}, action);
+}
+
+// Calls action(keys, view, hash) with the key-length policy and the hash
+// policy that fit the table, and the table's view. Every chain operation
+// dispatches once here, on hash kind and key length, and then runs a loop
+// built for both. Actions capture by value, so that the keyed call takes
+// them in registers.
+template <typename Action>
+[[gnu::always_inline]] inline decltype(auto) with_table(zelvarke_table *table, Action action)
+{
+	if (block_of(table)->hash == hash_kind::keyed) [[unlikely]]
+		return with_keyed_table(table, action);
+	return with_key_length(view_of(table), core::xor_hash{}, action);
 }
 
 // The bucket a key falls into.
 inline std::uint32_t bucket_index(zelvarke_table *table, const std::uint32_t *key)
 {
-	return with_hash(table, [&](const auto &hash) {
-		return core::any_key_length::index(view_of(table), hash, key);
-	});
-}
-
-// Calls action(keys, view, hash) with the key-length policy that fits the
-// table, the table's view and its hash. Every chain operation dispatches
-// once here, on hash and key length, and then runs a loop built for both;
-// the common lengths come first.
-template <typename Action>
-[[gnu::always_inline]] inline decltype(auto) with_table(zelvarke_table *table, Action action)
-{
-	const core::table_view view = view_of(table);
-	return with_hash(table, [&](const auto &hash) -> decltype(auto) {
-		switch (view.key_words) {
-		case 1:
-			return action(core::key_length<1>{}, view, hash);
-		case 4:
-			return action(core::key_length<4>{}, view, hash);
-		case 2:
-			return action(core::key_length<2>{}, view, hash);
-		case 3:
-			return action(core::key_length<3>{}, view, hash);
-		default:
-			return action(core::any_key_length{}, view, hash);
-		}
-	});
+	const table_block *block = block_of(table);
+	if (block->hash == hash_kind::keyed)
+		return core::any_key_length::index(view_of(table), core::keyed_hash{block->seed}, key);
+	return core::any_key_length::index(view_of(table), core::xor_hash{}, key);
 }
 
 } // namespace rirevozove
