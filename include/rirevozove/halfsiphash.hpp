@@ -9,14 +9,14 @@
 // collides more than random keys do. SipHash was designed for exactly this
 // job, short inputs into hash tables, and HalfSipHash is its variant on
 // 32-bit words: its state is four 32-bit words and a round is additions,
-// rotations and exclusive-ors on them, so it costs the same on 32-bit ARM,
-// where this library was built for, as on a 64-bit machine, and a key word
-// is one message word with no byte shuffling. The 1-3 round counts (one
-// round per word, three to finish) are the ones chosen for hash tables,
-// where the output is reduced to a bucket and only flooding must be
-// prevented; 2-4 is the stronger setting for message authentication. A
-// general-purpose non-keyed hash would spread structured keys but not keys
-// chosen against it.
+// rotations and exclusive-ors on them, one instruction each on 32-bit ARM,
+// the machine this library was built for, where SipHash's 64-bit words
+// would cost two or three; and a key word is one message word, with no
+// byte shuffling. The 1-3 round counts (one round per word, three to
+// finish) are the setting meant for hash tables, where the 32-bit result is
+// only reduced to a bucket and never leaves the process; 2-4 is the
+// conservative one for authenticating messages. A fast hash without a key
+// would spread structured keys, but not keys chosen against it.
 //
 // The message is the little-endian byte string of the words, word i being
 // message word m_i, so the published byte-string vectors of lengths that
