@@ -26,6 +26,11 @@
  * key while linked, it is linked into one table per hook at a time, and its
  * hook lies within 32 KiB of the record's start.
  */
+#if !defined(RIREVOZOVE_HPP) && (!defined(__cplusplus) || __cplusplus < 202002L)
+#error "rirevozove.hpp needs C++20 (-std=c++20, or CMake's rirevozove::cxx); C and older C++ include rirevozove.h"
+/* The rest would only add an error for every use of C++20: skip it. */
+#define RIREVOZOVE_HPP
+#endif
 #ifndef RIREVOZOVE_HPP
 #define RIREVOZOVE_HPP
 
