@@ -9,14 +9,16 @@
 # machine. What debhelper would work out (dependencies from the ELF files,
 # symbols file, ldconfig trigger, copyright and changelog) is done here and
 # in cmake/deb/.
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+if(NOT RIREVOZOVE_GZIP)
+  return()
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
   set(deb_arch amd64)
 elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm" AND CMAKE_C_COMPILER MATCHES "gnueabihf")
   set(deb_arch armhf)
 elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
   set(deb_arch arm64)
 else()
-  # No Debian architecture known for this target: no package rules.
+  # No gzip, or no Debian architecture known for this target: no packages.
   return()
 endif()
 
@@ -34,12 +36,18 @@ foreach(entry IN LISTS deb_packages)
   set(RIREVOZOVE_DEB_PACKAGE ${package})
   configure_file(${PROJECT_SOURCE_DIR}/cmake/deb/copyright ${doc}/copyright @ONLY)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/deb/changelog.Debian.in ${doc}/changelog.Debian @ONLY)
-  file(ARCHIVE_CREATE OUTPUT ${doc}/changelog.Debian.gz PATHS ${doc}/changelog.Debian
-    FORMAT raw COMPRESSION GZip COMPRESSION_LEVEL 9 MTIME 0)
+  execute_process(COMMAND ${RIREVOZOVE_GZIP} -9nc ${doc}/changelog.Debian
+    OUTPUT_FILE ${doc}/changelog.Debian.gz COMMAND_ERROR_IS_FATAL ANY)
   install(FILES ${doc}/copyright ${doc}/changelog.Debian.gz
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
     COMPONENT ${component} EXCLUDE_FROM_ALL)
 endforeach()
+
+# What lintian says of the library that follows from its file name and
+# SONAME, rirevozove.so, which are as specified: overridden, with why.
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/deb/librirevozove.lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME librirevozove
+  COMPONENT runtime EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME rirevozove)
@@ -67,28 +75,28 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME librirevozove)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
   "fixed-size intrusive hash tables with a flat C interface
- rirevozove.so keeps fixed-size hash tables over records that the calling
- program owns: each record embeds an entry header followed by its key of up
- to fifteen 32-bit words. Tables are found by key, walked bucket by bucket
- and checked for consistency. The library needs nothing but libc.")
+rirevozove.so keeps fixed-size hash tables over records that the calling
+program owns: each record embeds an entry header followed by its key of up
+to fifteen 32-bit words. Tables are found by key, walked bucket by bucket
+and checked for consistency. The library needs nothing but libc.")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME librirevozove-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
   "librirevozove (= ${RIREVOZOVE_DEB_VERSION})")
 set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
   "fixed-size intrusive hash tables - development files
- rirevozove.so keeps fixed-size hash tables over records that the calling
- program owns. This package holds the C header, the typed C++20 layer, the
- pkg-config file, the CMake package and the manual pages of every call.")
+rirevozove.so keeps fixed-size hash tables over records that the calling
+program owns. This package holds the C header, the typed C++20 layer, the
+pkg-config file, the CMake package and the manual pages of every call.")
 set(CPACK_DEBIAN_TOOL_PACKAGE_NAME rirevozove-stat)
 set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION devel)
 set(CPACK_COMPONENT_TOOL_DESCRIPTION
   "bucket-count tuning for rirevozove hash tables
- rirevozove-stat builds real rirevozove tables from a file of keys and shows
- how the keys spread over the buckets for the bucket counts asked for, or
- suggests one.")
+rirevozove-stat builds real rirevozove tables from a file of keys and shows
+how the keys spread over the buckets for the bucket counts asked for, or
+suggests one.")
 
-# Worked out by cpack from the stripped files themselves: the dependencies
+# Worked out by cpack from the built files themselves: the dependencies
 # of each package (from what its ELF files need) and the library's symbols
 # file; see cmake/deb/package_config.cmake.
 set(CPACK_RIREVOZOVE_READELF ${CMAKE_READELF})

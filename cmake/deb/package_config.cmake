@@ -1,6 +1,7 @@
 # Run by cpack before it packs: the Depends of each package from what its
 # ELF files need, and the library's symbols file, which stands in for a
 # shlibs file (that format cannot name the unversioned SONAME rirevozove.so).
+cmake_policy(VERSION 3.25)
 include(${CPACK_RIREVOZOVE_BUILT_FILES})
 
 # elf_depends(<file> <out-var>): a Depends list for one ELF file, from its
