@@ -59,6 +59,13 @@ foreach(spec
       message(FATAL_ERROR "${deb} holds a file not owned by root: ${entry}")
     endif()
   endforeach()
+  if(package STREQUAL "librirevozove-dev")
+    # The whole include tree: rirevozove.hpp includes what lies below it.
+    file(GLOB_RECURSE headers RELATIVE ${LIBRARY_SOURCE}/include ${LIBRARY_SOURCE}/include/*)
+    foreach(header IN LISTS headers)
+      expect("${listing}" "./usr/include/${header}\n" "${deb} files")
+    endforeach()
+  endif()
   execute_process(COMMAND dpkg-deb -x ${deb} ${root} COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
 

@@ -19,6 +19,11 @@ execute_process(COMMAND ${CMAKE_COMMAND} --build ${build} --parallel 4
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "the ${MODE} consumer does not build:\n${out}")
 endif()
+# The consumer has no packaging of its own; the library's must not take
+# its place.
+if(EXISTS ${build}/CPackConfig.cmake)
+  message(FATAL_ERROR "the ${MODE} subproject wrote its package rules into the consumer")
+endif()
 foreach(program consumer_cxx consumer_c)
   execute_process(COMMAND ${build}/${program} COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
