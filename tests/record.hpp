@@ -16,9 +16,12 @@ struct record {
 	zelvarke_entry entry{};
 	std::uint32_t key[ZELVARKE_MAX_KEY_WORDS]{};
 
-	record() = default;
+	// Every byte zeroed first, padding included, so that byte images of
+	// records (image_of) compare only what the library could change.
+	record() { std::memset(static_cast<void *>(this), 0, sizeof *this); }
 	// Not an initializer-list constructor: record{{3}, 1} is key {3}, id 1.
 	explicit record(const std::vector<std::uint32_t> &words, int id_ = 0)
+		: record()
 	{
 		set(words, id_);
 	}
