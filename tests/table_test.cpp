@@ -42,6 +42,19 @@ TEST(Table, TablesCreatedInARowFormTheRegistryNewestFirst)
 	EXPECT_EQ(second->next_table, first);
 }
 
+// Each block starts with a link to the start of the block created before
+// it, so that a leak checker finds every block reachable from its start.
+TEST(Table, EachBlockLinksTheStartOfTheBlockCreatedBeforeIt)
+{
+	zelvarke_table *first = zelvarke_init_table(5, 1);
+	zelvarke_table *second = zelvarke_init_table(7, 2);
+	ASSERT_NE(first, nullptr);
+	ASSERT_NE(second, nullptr);
+	EXPECT_EQ(rirevozove::block_of(second)->older_block, rirevozove::block_of(first));
+	EXPECT_EQ(static_cast<void *>(rirevozove::block_of(first)),
+		  static_cast<void *>(&rirevozove::block_of(first)->older_block));
+}
+
 struct refused_shape {
 	int bucket_count;
 	int key_words;
