@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "internal.hpp"
 #include "record.hpp"
 
 namespace {
@@ -239,18 +240,26 @@ TEST(IterateShapes, NullTableOrContextIsRefused)
 
 // A table large enough that the walk fetches ahead: every entry is still
 // met once, in bucket order and newest first, and nothing is read past the
-// last bucket (the entries crowd the end of the table).
+// last bucket (the entries crowd the end of the table). Its heads end
+// exactly at the end of its block, so that AddressSanitizer reports a read
+// past the last one.
 TEST(IterateShapes, ALargeTableIsWalkedWholeUpToItsLastBucket)
 {
-	constexpr int buckets = 1 << 15;
+	int buckets = 1 << 15;
+	while ((offsetof(rirevozove::table_block, header) + sizeof(zelvarke_table) +
+		sizeof(zelvarke_entry *) * static_cast<std::size_t>(buckets)) %
+		       rirevozove::cache_line !=
+	       0)
+		++buckets;
 	std::vector<record> records(3000);
 	test_table table{buckets, 1};
 	ASSERT_NE(table, nullptr);
+	const auto count = static_cast<std::uint32_t>(buckets);
 	for (std::size_t i = 0; i < records.size(); ++i) {
 		// Keys near the end, several per bucket, and a few spread out.
 		std::uint32_t key = i % 10 == 0 ? static_cast<std::uint32_t>(i * 7)
-						: buckets - 1 - static_cast<std::uint32_t>(i % 40) +
-							  buckets * static_cast<std::uint32_t>(i / 40);
+						: count - 1 - static_cast<std::uint32_t>(i % 40) +
+							  count * static_cast<std::uint32_t>(i / 40);
 		records[i].set({key}, static_cast<int>(i));
 		ASSERT_EQ(zelvarke_insert(table, &records[i].entry), 1);
 	}
