@@ -278,14 +278,15 @@ ZELVARKE_API int zelvarke_keys_to_index(zelvarke_table *table,
  * Not checked, and what follows when the caller does not keep it:
  * - @entry is linked into no other table. Its next link is overwritten, so
  *   the other table's chain runs on into this table's from @entry and the
- *   entries behind @entry are lost to the other table (which
- *   zelvarke_check_table() then reports); when @entry was last in its
- *   chain, both tables hold it and each corrupts the other at its next
- *   change.
- * - @entry's key words are not changed while it is linked. With another key
- *   it lies in the wrong bucket: lookups of either key miss it,
- *   zelvarke_remove_entry() looks in the wrong chain and refuses it, and
- *   zelvarke_check_table() reports the table.
+ *   entries behind @entry are lost to the other table, which
+ *   zelvarke_check_table() then reports. (When @entry was the last of its
+ *   chain and lands in an empty bucket, both tables hold it until it is
+ *   removed from one, which leaves it marked free in the other; the check
+ *   reports that table then.)
+ * - @entry's key words are not changed while it is linked. With a key that
+ *   hashes to another bucket it lies in the wrong one: lookups by either
+ *   key miss it, zelvarke_remove_entry() looks in the wrong chain and
+ *   refuses it, and zelvarke_check_table() reports the table.
  * - @entry stays in place and alive while it is linked: the chain points at
  *   it, and every later call that walks that chain reads it.
  *
