@@ -24,7 +24,7 @@ struct shape {
 // Names a shape in test output (field by field: the padding is not data).
 void PrintTo(const shape &s, std::ostream *out)
 {
-	*out << s.bucket_count << " buckets, " << s.key_words << " words"
+	*out << s.bucket_count << " buckets, " << s.key_words << " key words"
 	     << (s.keyed ? ", keyed" : "");
 }
 
@@ -120,11 +120,9 @@ TEST_P(Model, RandomOperationsAgreeWithAMap)
 
 	// A full iteration visits each linked record once.
 	std::map<model_key, record *> visited;
-	int context = 0;
-	for (zelvarke_entry *e = zelvarke_get_another_entry(table, nullptr, &context);
-	     e; e = zelvarke_get_another_entry(table, e, &context)) {
-		ASSERT_EQ(context, zelvarke_keys_to_index(table, ZELVARKE_ENTRY_KEY(e)));
-		auto *r = static_cast<record *>(zelvarke_get_data(e));
+	for (const step &s : walk(table)) {
+		ASSERT_EQ(s.context, zelvarke_keys_to_index(table, ZELVARKE_ENTRY_KEY(s.entry)));
+		auto *r = static_cast<record *>(zelvarke_get_data(s.entry));
 		model_key own{r->key[0], r->key[1], r->key[2]};
 		ASSERT_TRUE(visited.emplace(own, r).second);
 	}
