@@ -171,7 +171,7 @@ static int run(int argc, char **argv)
 	if (!read) {
 		std::string where = path == "-" ? "standard input" : path;
 		if (bad.line)
-			where += ":" + std::to_string(bad.line);
+			where.append(":").append(std::to_string(bad.line));
 		return fail(where + ": " + bad.message);
 	}
 
