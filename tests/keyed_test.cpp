@@ -164,7 +164,7 @@ TEST(Keyed, CheckReportsAnEntryInItsExclusiveOrBucket)
 	record r({10, 3});
 	test_table table(zelvarke_init_table_keyed(64, 2, nullptr, 0, some_seed));
 	const int keyed = zelvarke_keys_to_index(table, r.key);
-	const int by_xor = (10 ^ 3) % 64;
+	const int by_xor = static_cast<int>((r.key[0] ^ r.key[1]) % 64);
 	ASSERT_NE(keyed, by_xor) << "pick another key";
 	ASSERT_EQ(zelvarke_insert(table, &r.entry), 1);
 	heads(table)[keyed] = nullptr;

@@ -105,8 +105,13 @@ bool read_keys(const std::string &path, key_set &keys, input_error &error,
 			}
 			if (!parse_word(token.data(), token.size(), key[words])) {
 				error.line = number;
-				error.message = "'" + excerpt(token) +
-						"' is not a 32-bit number (decimal or 0x-hex)";
+				// Built in a string of its own: assigning pieces to
+				// the message is what GCC 12 at -O3 misreads as an
+				// overlapping copy (-Wrestrict).
+				std::string quoted(1, '\'');
+				quoted += excerpt(token);
+				quoted += "' is not a 32-bit number (decimal or 0x-hex)";
+				error.message = std::move(quoted);
 				ok = false;
 				break;
 			}
