@@ -297,13 +297,10 @@ template <int W, shape S, typename Hash> struct boost_table {
 			return Hash::template words<W>(k.words);
 		}
 	};
-	// The library's equality: the or of the word differences.
+	// The library's equality (inline_limit.hpp).
 	static bool same_key(const std::uint32_t *a, const std::uint32_t *b)
 	{
-		std::uint32_t difference = 0;
-		for (int i = 0; i < W; ++i)
-			difference |= a[i] ^ b[i];
-		return difference == 0;
+		return same_words<W>(a, b);
 	}
 	struct equal {
 		bool operator()(const record &a, const record &b) const

@@ -1,10 +1,11 @@
-// The library's lookup, insert and remove written into the benchmark: the
-// same bucket index (the XOR of the key words reduced with the reciprocal
-// of the bucket count, no division), the same equality (the entry's own key
-// length checked, then the or of the word differences) and the same
-// newest-first chains, on the library's own table. With the key length a
-// compile-time constant and no call in between, this is the cost floor of
-// the design.
+// The library's algorithm compiled into the benchmark itself: lookup,
+// insert and remove are the very functions of rirevozove/core.hpp that the
+// library runs behind its C calls - the same bucket index (the XOR of the
+// key words reduced with the reciprocal of the bucket count, no division),
+// the same equality (the entry's own key length checked, then the or of the
+// word differences) and the same newest-first chains - called directly on
+// the library's own table, with the key length a compile-time constant and
+// nothing around them. This is the cost floor of the design.
 //
 // The same functions behind a call that the compiler may not see through
 // (plain_find, plain_insert, plain_remove) are the plain-call bound: what
@@ -13,107 +14,65 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "rirevozove.h"
+#include "rirevozove/core.hpp"
 
 namespace bench {
 
-// What a lookup needs of a table, read once: its bucket heads, their count
-// and the reciprocal of the count.
-struct table_view {
-	zelvarke_entry **heads;
-	std::uint32_t bucket_count;
-	std::uint64_t reciprocal;
-	zelvarke_table *table; // for the entry count that insert and remove keep
-};
+using table_view = rirevozove::core::table_view;
+using rirevozove::core::xor_hash;
+template <int W> using key_length = rirevozove::core::key_length<W>;
 
 inline table_view view_of(zelvarke_table *table)
 {
-	auto count = static_cast<std::uint32_t>(table->bucket_count);
-	return {ZELVARKE_TABLE_BUCKETS(table), count, UINT64_MAX / count + 1, table};
-}
-
-// hash % divisor from reciprocal = ceil(2^64 / divisor): the high 64 bits of
-// (reciprocal * hash mod 2^64) * divisor.
-inline std::uint32_t fast_mod(std::uint32_t hash, std::uint64_t reciprocal,
-			      std::uint32_t divisor)
-{
-	__extension__ typedef unsigned __int128 uint128;
-	std::uint64_t fraction = reciprocal * hash;
-	return static_cast<std::uint32_t>((static_cast<uint128>(fraction) * divisor) >> 64);
+	return rirevozove::core::view_of(
+		table, rirevozove::core::reciprocal_of(
+			       static_cast<std::uint32_t>(table->bucket_count)));
 }
 
 template <int W> std::uint32_t xor_words(const std::uint32_t *key)
 {
-	std::uint32_t h = key[0];
-	for (int i = 1; i < W; ++i)
-		h ^= key[i];
-	return h;
+	return xor_hash{}.words<W>(key);
 }
 
-template <int W>
-zelvarke_entry *&bucket_head(const table_view &t, const std::uint32_t *key)
+// Two keys of W words compared as the library compares an entry's key of
+// its table's length: the or of the differences, two words at a time on a
+// 64-bit machine when W is even. For tables that keep no entry header.
+template <int W> bool same_words(const std::uint32_t *a, const std::uint32_t *b)
 {
-	return t.heads[fast_mod(xor_words<W>(key), t.reciprocal, t.bucket_count)];
-}
-
-// An entry of another length compares over its own words, in order.
-[[gnu::noinline]] inline bool other_length_equal(const zelvarke_entry *e,
-						 const std::uint32_t *key)
-{
-	const std::uint32_t *own = ZELVARKE_ENTRY_KEY(e);
-	for (unsigned i = 0; i < e->key_words; ++i)
-		if (own[i] != key[i])
-			return false;
-	return true;
-}
-
-template <int W> bool keys_equal(const zelvarke_entry *e, const std::uint32_t *key)
-{
-	if (e->key_words != W)
-		return other_length_equal(e, key);
-	const std::uint32_t *own = ZELVARKE_ENTRY_KEY(e);
-	std::uint32_t difference = 0;
-	for (int i = 0; i < W; ++i)
-		difference |= own[i] ^ key[i];
-	return difference == 0;
+	if constexpr (sizeof(void *) == 8 && W % 2 == 0) {
+		std::uint64_t difference = 0;
+		for (int i = 0; i < W; i += 2) {
+			std::uint64_t x, y;
+			std::memcpy(&x, a + i, sizeof x);
+			std::memcpy(&y, b + i, sizeof y);
+			difference |= x ^ y;
+		}
+		return difference == 0;
+	} else {
+		std::uint32_t difference = 0;
+		for (int i = 0; i < W; ++i)
+			difference |= a[i] ^ b[i];
+		return difference == 0;
+	}
 }
 
 template <int W>
 zelvarke_entry *inline_find(const table_view &t, const std::uint32_t *key)
 {
-	zelvarke_entry *e = bucket_head<W>(t, key);
-	while (e && !keys_equal<W>(e, key))
-		e = e->next;
-	return e;
+	return rirevozove::core::find<key_length<W>>(t, xor_hash{}, key, nullptr);
 }
 
 template <int W> bool inline_insert(const table_view &t, zelvarke_entry *entry)
 {
-	const std::uint32_t *key = ZELVARKE_ENTRY_KEY(entry);
-	zelvarke_entry *&head = bucket_head<W>(t, key);
-	for (zelvarke_entry *c = head; c; c = c->next)
-		if (c == entry || keys_equal<W>(c, key))
-			return false;
-	entry->next = head;
-	head = entry;
-	entry->state = ZELVARKE_STATE_LINKED;
-	++t.table->entry_count;
-	return true;
+	return rirevozove::core::insert<key_length<W>>(t, xor_hash{}, entry);
 }
 
 template <int W> bool inline_remove(const table_view &t, zelvarke_entry *entry)
 {
-	for (zelvarke_entry **link = &bucket_head<W>(t, ZELVARKE_ENTRY_KEY(entry)); *link;
-	     link = &(*link)->next) {
-		if (*link == entry) {
-			*link = entry->next;
-			entry->state = ZELVARKE_STATE_FREE;
-			--t.table->entry_count;
-			return true;
-		}
-	}
-	return false;
+	return rirevozove::core::remove_entry<key_length<W>>(t, xor_hash{}, entry);
 }
 
 // noipa: the compiler neither inlines these nor specialises them for their

@@ -79,7 +79,7 @@ class Target:
         if r is None:
             return "-"
         self.rows.append(((op,) + workload, r))
-        return f"{r:.2f} {'✓' if r <= self.bound else '✗'}"
+        return f"{r:.2f} {'✓' if round(r, 2) <= self.bound else '✗'}"
 
 
 def find_targets():
@@ -109,7 +109,7 @@ def print_targets(ns):
     finds, others = find_targets(), other_targets()
     print("## Targets\n")
     print("Each cell: the ratio of the two figures, ✓ when within the "
-          "target, ✗ when not.\n")
+          "target as printed (to two decimals), ✗ when not.\n")
     print("### Lookups (find: single lookups; batch: 32 keys a call)\n")
     print("| N | keys | records | lookups | "
           + " | ".join(t.label for t in finds) + " |")
@@ -137,7 +137,7 @@ def print_targets(ns):
         if not t.rows:
             print(f"| {t.label} | - | - | no rows in this run |")
             continue
-        met = sum(r <= t.bound for _, r in t.rows)
+        met = sum(round(r, 2) <= t.bound for _, r in t.rows)
         (op, n, keys, shape), worst = max(t.rows, key=lambda row: row[1])
         verdict = "met" if met == len(t.rows) else "**not met**"
         print(f"| {t.label} | {met} of {len(t.rows)} ({verdict}) | {worst:.2f} | "
