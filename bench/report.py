@@ -44,12 +44,18 @@ def load(path):
         if b.get("run_type") == "aggregate":
             continue
         name = b.get("run_name", b["name"])
-        op, n, keys, shape, who = name.split("/")
-        key = (op, int(n.split("=")[1]), keys, shape, who)
+        parts = name.split("/")
+        if len(parts) == 5 and parts[1].startswith("N="):
+            op, n, keys, shape, who = parts
+            key = (op, int(n.split("=")[1]), keys, shape, who)
+        else:
+            key = name  # not named operation/N=n/keys/records/contender
         rounds.setdefault(key, []).append(1e9 / b["items_per_second"])
-    ns = {key: statistics.median(times) for key, times in rounds.items()}
-    most = max((len(times) for times in rounds.values()), default=0)
-    return run["context"], ns, most
+    times = {key: statistics.median(t) for key, t in rounds.items()}
+    ns = {key: t for key, t in times.items() if isinstance(key, tuple)}
+    others = {key: t for key, t in times.items() if not isinstance(key, tuple)}
+    most = max((len(t) for t in rounds.values()), default=0)
+    return run["context"], ns, others, most
 
 
 def workloads(ns):
@@ -152,13 +158,22 @@ def print_operations(ns, rounds):
           + ". Iteration: ns per record visited. `-`: not measured "
           "(the plain-call bound has no iteration; uthash and the maps take "
           "bare records only).\n")
-    for op, columns in OPERATIONS.items():
+    # Operations this script does not know yet get a column for each
+    # contender they have, in the order of the run.
+    operations = dict(OPERATIONS)
+    for (op, _, _, _, who) in ns:
+        if op not in OPERATIONS:
+            columns = operations.setdefault(op, [])
+            if who not in columns:
+                columns.append(who)
+    for op, columns in operations.items():
         rows = [w for w in workloads(ns)
                 if any((op,) + w + (who,) in ns for who in columns)]
         if not rows:
             continue
         print(f"### {op}\n")
-        print("| N | keys | records | " + " | ".join(NAMES[c] for c in columns) + " |")
+        print("| N | keys | records | " + " | ".join(NAMES.get(c, c) for c in columns)
+              + " |")
         print("|---:|---|---|" + "---:|" * len(columns))
         for w in rows:
             base = ns.get((op,) + w + ("inline",))
@@ -176,7 +191,7 @@ def print_operations(ns, rounds):
 
 
 def main(path):
-    ctx, ns, rounds = load(path)
+    ctx, ns, others, rounds = load(path)
     print(f"Machine: {ctx.get('host_name', '?')}, {ctx['num_cpus']} CPUs at "
           f"{ctx['mhz_per_cpu']} MHz; caches "
           + ", ".join(f"L{c['level']} {c['size'] // 1024} KiB" for c in ctx["caches"]
@@ -184,6 +199,13 @@ def main(path):
           + f". Run {ctx['date']}.\n")
     print_targets(ns)
     print_operations(ns, rounds)
+    if others:
+        print("### other benchmarks\n")
+        print("| benchmark | ns per item |")
+        print("|---|---:|")
+        for name, t in others.items():
+            print(f"| {name} | {t:.1f} |")
+        print()
 
 
 if __name__ == "__main__":
