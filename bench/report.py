@@ -50,7 +50,9 @@ def load(path):
             key = (op, int(n.split("=")[1]), keys, shape, who)
         else:
             key = name  # not named operation/N=n/keys/records/contender
-        rounds.setdefault(key, []).append(1e9 / b["items_per_second"])
+        # ns per item where the benchmark counts items, else its own time
+        per_item = 1e9 / b["items_per_second"] if b.get("items_per_second") else b["real_time"]
+        rounds.setdefault(key, []).append(per_item)
     times = {key: statistics.median(t) for key, t in rounds.items()}
     ns = {key: t for key, t in times.items() if isinstance(key, tuple)}
     others = {key: t for key, t in times.items() if not isinstance(key, tuple)}
