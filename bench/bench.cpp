@@ -12,7 +12,6 @@
 #include <memory>
 #include <string>
 #include <tuple>
-#include <type_traits>
 
 #include <benchmark/benchmark.h>
 
@@ -172,9 +171,11 @@ public:
 	}
 
 	// Registers op for every contender: measure(state, contender,
-	// workload) for each. The plain-call bound has lookups and churn only.
-	template <typename Measure, typename WithPlain = std::true_type>
-	void all(const std::string &op, Measure measure, WithPlain = {})
+	// workload) for each. The plain-call bound (with_plain) has lookups
+	// and churn only, the inline limit on small-page heads (with_small)
+	// lookups only.
+	template <bool with_plain, bool with_small, typename Measure>
+	void all(const std::string &op, Measure measure)
 	{
 		add(op, "c", [=](world<W, S> &wd, benchmark::State &s) {
 			measure(s, c_calls<W, S>{wd.lib}, wd.w);
@@ -185,7 +186,11 @@ public:
 		add(op, "inline", [=](world<W, S> &wd, benchmark::State &s) {
 			measure(s, inline_limit<W, S>{wd.lib}, wd.w);
 		});
-		if constexpr (WithPlain::value)
+		if constexpr (with_small)
+			add(op, "inline-4k", [=](world<W, S> &wd, benchmark::State &s) {
+				measure(s, inline_small_pages<W, S>{wd.lib}, wd.w);
+			});
+		if constexpr (with_plain)
 			add(op, "plain", [=](world<W, S> &wd, benchmark::State &s) {
 				measure(s, plain_call<W, S>{wd.lib}, wd.w);
 			});
@@ -223,6 +228,10 @@ public:
 			inline_limit<W, S> in{wd.lib};
 			batches(s, [&](const std::uint32_t *k) { return in.batch(k); }, keys_of(wd.w), W);
 		});
+		add(op, "inline-4k", [=](world<W, S> &wd, benchmark::State &s) {
+			inline_small_pages<W, S> in{wd.lib};
+			batches(s, [&](const std::uint32_t *k) { return in.batch(k); }, keys_of(wd.w), W);
+		});
 		add(op, "c", [=](world<W, S> &wd, benchmark::State &s) {
 			c_calls<W, S> c{wd.lib};
 			batches(s, [&](const std::uint32_t *k) { return c.batch_by_find(k); },
@@ -248,21 +257,21 @@ private:
 
 template <int W, shape S> void register_round(registrar<W, S> &r)
 {
-	r.all("find_hit", [](auto &s, auto &&t, const workload &w) {
+	r.template all<true, true>("find_hit", [](auto &s, auto &&t, const workload &w) {
 		lookups(s, t, w.hits, W);
 	});
-	r.all("find_miss", [](auto &s, auto &&t, const workload &w) {
+	r.template all<true, true>("find_miss", [](auto &s, auto &&t, const workload &w) {
 		lookups(s, t, w.misses, W);
 	});
-	r.all("find_dependent", [](auto &s, auto &&t, const workload &w) {
+	r.template all<true, false>("find_dependent", [](auto &s, auto &&t, const workload &w) {
 		dependent(s, t, w);
 	});
-	r.all("churn", [](auto &s, auto &&t, const workload &w) {
+	r.template all<true, false>("churn", [](auto &s, auto &&t, const workload &w) {
 		churn(s, t, w.spares.size() / W);
 	});
-	r.all("iterate", [](auto &s, auto &&t, const workload &w) {
+	r.template all<false, false>("iterate", [](auto &s, auto &&t, const workload &w) {
 		iterate(s, t, w.n);
-	}, std::false_type{});
+	});
 	r.batched("batch_hit", [](const workload &w) -> const auto & { return w.hits; });
 	r.batched("batch_miss", [](const workload &w) -> const auto & { return w.misses; });
 }

@@ -24,6 +24,7 @@
 #include <uthash.h>
 
 #include "inline_limit.hpp"
+#include "page_memory.hpp"
 #include "records.hpp"
 #include "rirevozove.h"
 #include "rirevozove.hpp"
@@ -52,6 +53,12 @@ template <int W, shape S> struct library_tables {
 	zelvarke_table *table;
 	table_view view;
 	cxx_table cxx;
+	// A copy of the bucket heads on 4 KiB pages and a view that reads it:
+	// the same chains, reached through small pages. Valid while the table
+	// holds what it held when copied, as it does between benchmarks (churn
+	// removes what it inserts).
+	std::vector<zelvarke_entry *, page_allocator<zelvarke_entry *, pages::small>> small_page_heads;
+	table_view small_page_view;
 
 	explicit library_tables(const workload &w)
 		: records(w.n), spares(w.spares.size() / W),
@@ -64,6 +71,9 @@ template <int W, shape S> struct library_tables {
 			fill(spares[i], &w.spares[i * W], 0);
 		for (record &r : records)
 			zelvarke_insert(table, &r.hook.entry);
+		small_page_heads.assign(view.heads, view.heads + view.bucket_count);
+		small_page_view = view;
+		small_page_view.heads = small_page_heads.data();
 	}
 	// Tables live as long as the process; the records do not.
 	~library_tables()
@@ -204,6 +214,23 @@ template <int W, shape S> struct inline_limit {
 	}
 };
 
+// The inline limit reading the copy of the bucket heads on 4 KiB pages.
+template <int W, shape S> struct inline_small_pages {
+	library_tables<W, S> &lib;
+
+	const std::uint32_t *find(const std::uint32_t *key)
+	{
+		return lib.payload(inline_find<W>(lib.small_page_view, key));
+	}
+	std::uint64_t batch(const std::uint32_t *keys)
+	{
+		zelvarke_entry *found[batch_size];
+		for (int i = 0; i < batch_size; ++i)
+			found[i] = inline_find<W>(lib.small_page_view, keys + i * W);
+		return lib.sum_payloads(found, batch_size);
+	}
+};
+
 // The same algorithm behind an ordinary call.
 template <int W, shape S> struct plain_call {
 	library_tables<W, S> &lib;
@@ -318,7 +345,9 @@ template <int W, shape S, typename Hash> struct boost_table {
 		boost::intrusive::constant_time_size<true>>;
 
 	std::vector<record> records, spares;
-	std::vector<typename set::bucket_type> buckets;
+	std::vector<typename set::bucket_type,
+		    page_allocator<typename set::bucket_type, pages::like_library>>
+		buckets;
 	set table;
 
 	explicit boost_table(const workload &w)

@@ -15,6 +15,7 @@ NAMES = {
     "c": "rirevozove C",
     "cxx": "rirevozove C++",
     "inline": "inline limit",
+    "inline-4k": "inline, heads on 4 KiB pages",
     "plain": "plain call",
     "boost-xor": "Boost.Intrusive, XOR",
     "boost": "Boost.Intrusive, boost::hash",
@@ -24,9 +25,9 @@ NAMES = {
     "c-batch": "zelvarke_find_batch",
     "cxx-batch": "C++ find_batch",
 }
-SINGLE = ["c", "cxx", "inline", "plain", "boost-xor", "boost", "uthash",
+SINGLE = ["c", "cxx", "inline", "inline-4k", "plain", "boost-xor", "boost", "uthash",
           "std-map", "absl-map"]
-BATCH = ["c-batch", "cxx-batch", "inline", "c"]
+BATCH = ["c-batch", "cxx-batch", "inline", "inline-4k", "c"]
 OPERATIONS = {
     "find_hit": SINGLE, "find_miss": SINGLE, "find_dependent": SINGLE,
     "churn": SINGLE, "iterate": SINGLE,
@@ -102,6 +103,10 @@ def find_targets():
                "c-batch", "c", 1.0),
         Target("C++ find_batch ≤ 0.8× inline loop (N ≥ 2 M)", "batch",
                "cxx-batch", "inline", 0.8, large),
+        # Not a target of its own: whether the bucket array on huge pages
+        # earns its keep, the inline limit against itself on small pages.
+        Target("huge-page heads: inline ≤ 1.0× inline on 4 KiB heads (N ≥ 2 M)",
+               "find", "inline", "inline-4k", 1.0, large),
     ]
 
 
