@@ -36,6 +36,11 @@ constexpr int batch_size = 32;
 
 template <int W> using key_array = std::array<std::uint32_t, W>;
 
+// The records of every intrusive table start on a page, on 4 KiB pages, so
+// that where the heap happens to place an array decides no record's cache
+// lines: a 32-byte record never straddles two, whatever the table.
+template <typename Record> using record_array = std::vector<Record, page_allocator<Record, pages::small>>;
+
 template <int W> key_array<W> to_array(const std::uint32_t *key)
 {
 	key_array<W> a;
@@ -49,7 +54,7 @@ template <int W, shape S> struct library_tables {
 	using record = library_record<W, S>;
 	using cxx_table = rirevozove::table<record, &record::hook>;
 
-	std::vector<record> records, spares;
+	record_array<record> records, spares;
 	zelvarke_table *table;
 	table_view view;
 	cxx_table cxx;
@@ -253,7 +258,7 @@ template <int W> struct uthash_table {
 		std::uint32_t key[W];
 		UT_hash_handle hh;
 	};
-	std::vector<record> records, spares;
+	record_array<record> records, spares;
 	record *head = nullptr;
 
 	explicit uthash_table(const workload &w) : records(w.n), spares(w.spares.size() / W)
@@ -344,7 +349,7 @@ template <int W, shape S, typename Hash> struct boost_table {
 		boost::intrusive::hash<hasher>, boost::intrusive::equal<equal>,
 		boost::intrusive::constant_time_size<true>>;
 
-	std::vector<record> records, spares;
+	record_array<record> records, spares;
 	std::vector<typename set::bucket_type,
 		    page_allocator<typename set::bucket_type, pages::like_library>>
 		buckets;
