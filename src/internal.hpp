@@ -64,9 +64,10 @@ template <typename Hash, typename Action>
 [[gnu::always_inline]] inline decltype(auto) with_key_length(const core::table_view &view,
 							     const Hash &hash, Action &action)
 {
-	switch (view.key_words) {
-	case 1:
+	// One-word keys (an address, an id) first, then flow tuples.
+	if (view.key_words == 1) [[likely]]
 		return action(core::key_length<1>{}, view, hash);
+	switch (view.key_words) {
 	case 4:
 		return action(core::key_length<4>{}, view, hash);
 	case 2:

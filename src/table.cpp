@@ -1,8 +1,8 @@
 // Table creation, the registry of all tables and the hash: the exclusive-or
 // of the key words, or for a keyed table a keyed hash with the caller's seed.
 #include <atomic>
-#include <cstdlib>
 
+#include "block_memory.hpp"
 #include "internal.hpp"
 
 using namespace rirevozove;
@@ -76,7 +76,7 @@ zelvarke_table *create_table(int bucket_count, int key_words, int user_value, ha
 		return nullptr;
 	// Aligned to a cache line, so that the library's words, the header
 	// and the first bucket heads are read with one miss.
-	auto *block = static_cast<table_block *>(std::aligned_alloc(cache_line, size));
+	auto *block = static_cast<table_block *>(allocate_table_block(size));
 	if (!block)
 		return nullptr;
 
