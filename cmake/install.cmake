@@ -11,6 +11,7 @@ install(TARGETS rirevozove EXPORT rirevozoveTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES include/rirevozove.h include/rirevozove.hpp
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(DIRECTORY include/rirevozove DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 install(EXPORT rirevozoveTargets NAMESPACE rirevozove::
   DESTINATION ${RIREVOZOVE_CMAKE_DIR})

@@ -2,11 +2,13 @@
 /*
  * rirevozove.hpp - a typed C++20 face for the intrusive hash tables
  *
- * A thin layer over rirevozove.h: every call goes straight to the C
- * function that does the job, nothing is allocated, nothing is thrown, and
- * the table object is only a handle to the C table (copying it copies the
- * handle). The key length is part of the hook's type, so a key of the wrong
- * length does not compile.
+ * The tables are the C tables of rirevozove.h; the algorithm is the
+ * library's own (rirevozove/core.hpp), compiled inline here with the key
+ * length a compile-time constant, so a lookup, insert, erase or walk makes
+ * no call into the library. C calls and this layer may be mixed on one
+ * table. Nothing is allocated, nothing is thrown, and the table object is
+ * a handle (copying it copies the handle). The key length is part of the
+ * hook's type, so a key of the wrong length does not compile.
  *
  *	struct connection {
  *		int id;
@@ -19,15 +21,19 @@
  *	flows.insert(c);
  *	connection *found = flows.find(std::array<uint32_t, 4>{...});
  *	for (connection &each : flows)
- *		if (each.id < 0)
- *			flows.erase(each);	// erasing the current one is allowed
+ *		if (each.id < 0) {
+ *			flows.erase(each);	// the current record may be
+ *			delete &each;		// erased and freed
+ *		}
  *
  * The rules of the C interface hold: a record stays in place and keeps its
- * key while linked, it is linked into one table per hook at a time, and its
- * hook lies within 32 KiB of the record's start.
+ * key while linked, and it is linked into one table per hook at a time.
+ * A record whose hook lies more than 32 KiB from its start is refused.
  */
 #ifndef RIREVOZOVE_HPP
 #define RIREVOZOVE_HPP
+
+#include "rirevozove/core.hpp"
 
 #include <array>
 #include <cstddef>
@@ -47,6 +53,10 @@ namespace rirevozove {
  *         expect it
  *
  * A record may embed several hooks to be kept in several tables at once.
+ * Copying or moving a record copies its key, never its link: the copy's
+ * hook is free. Assigning to a record assigns the key and leaves the
+ * target's link as it is; a linked record must not change its key, so
+ * erase it first.
  */
 template <std::size_t KeyWords> struct hook {
 	static_assert(KeyWords >= 1 && KeyWords <= ZELVARKE_MAX_KEY_WORDS,
@@ -58,16 +68,24 @@ template <std::size_t KeyWords> struct hook {
 
 	/* Free, as zelvarke_init_entry() leaves it; insert() points it at
 	 * its record. */
-	hook() noexcept
+	hook() noexcept { make_free(); }
+	hook(const hook &other) noexcept : key(other.key) { make_free(); }
+	hook &operator=(const hook &other) noexcept
 	{
-		entry.state = ZELVARKE_STATE_FREE;
-		entry.key_words = KeyWords;
+		key = other.key;
+		return *this;
 	}
+	~hook() = default;
 
 	/** linked() - whether the hook is linked into a table now */
-	bool linked() const noexcept
+	bool linked() const noexcept { return core::state_of(&entry) != ZELVARKE_STATE_FREE; }
+
+private:
+	void make_free() noexcept
 	{
-		return zelvarke_entry_in_table(nullptr, const_cast<zelvarke_entry *>(&entry));
+		entry.next = nullptr;
+		entry.state = ZELVARKE_STATE_FREE;
+		entry.key_words = KeyWords;
 	}
 };
 
@@ -79,6 +97,8 @@ template <std::size_t KeyWords> struct hook {
  */
 template <typename Record, auto Member> class table {
 	using hook_type = std::remove_reference_t<decltype(std::declval<Record &>().*Member)>;
+	static constexpr int words = static_cast<int>(hook_type::key_words);
+	using keys = core::key_length<words>;
 
 public:
 	static constexpr std::size_t key_words = hook_type::key_words;
@@ -98,99 +118,115 @@ public:
 	 */
 	explicit table(int bucket_count, const char *name = "unknown",
 		       int user_value = 0) noexcept
-		: table_(zelvarke_init_table_extended(bucket_count,
-						      static_cast<int>(key_words), name,
-						      user_value))
+		: table(zelvarke_init_table_extended(bucket_count, words, name, user_value))
 	{
 	}
 
-	/** table() - a handle to an existing C table of this key length */
-	explicit table(zelvarke_table *existing) noexcept : table_(existing) {}
+	/**
+	 * table() - a handle to an existing C table
+	 *
+	 * The handle is empty (see valid()) when @existing is null or its key
+	 * length is not N.
+	 */
+	explicit table(zelvarke_table *existing) noexcept
+	{
+		if (existing && existing->key_words == words && existing->bucket_count >= 1)
+			view_ = core::view_of(existing, core::reciprocal_of(static_cast<std::uint32_t>(
+								existing->bucket_count)));
+	}
 
-	bool valid() const noexcept { return table_ != nullptr; }
-	zelvarke_table *c_table() const noexcept { return table_; }
+	bool valid() const noexcept { return view_.table != nullptr; }
+	zelvarke_table *c_table() const noexcept { return view_.table; }
 
 	/**
 	 * insert() - link @record into the table
 	 *
 	 * Points the hook at @record and links it. Return: true when linked;
-	 * false when the record's key is already in the table or its hook is
-	 * linked already, here or in another table (the C call would not see
-	 * the latter). Nothing changes on false.
+	 * false, changing nothing, when the record's key is already in the
+	 * table, its hook is linked already (here or in another table, which
+	 * the C call would not see), its hook lies beyond the 16-bit reach of
+	 * the entry's data offset, or the handle is empty.
 	 */
 	bool insert(Record &record) noexcept
 	{
 		hook_type &h = record.*Member;
-		if (h.linked())
+		if (!valid() || h.linked())
 			return false;
-		zelvarke_set_offset(&h.entry, &record);
-		return zelvarke_insert(table_, &h.entry) == 1;
+		const std::ptrdiff_t distance = reinterpret_cast<char *>(&record) -
+						reinterpret_cast<char *>(&h.entry);
+		if (distance < INT16_MIN || distance > INT16_MAX)
+			return false;
+		h.entry.data_offset = static_cast<std::int16_t>(distance);
+		return core::insert<keys>(view_, hash_, &h.entry);
 	}
 
 	/** find() - the record with @key, or nullptr */
 	Record *find(key_type key) const noexcept
 	{
-		return record_of(zelvarke_find(table_, key.data()));
+		if (!valid())
+			return nullptr;
+		return record_of(core::find<keys>(view_, hash_, key.data(), nullptr));
 	}
 
 	/** contains() - whether a record with @key is in the table */
 	bool contains(key_type key) const noexcept
 	{
-		return zelvarke_find(table_, key.data()) != nullptr;
+		return valid() && core::find<keys>(view_, hash_, key.data(), nullptr) != nullptr;
 	}
 
 	/**
-	 * find_batch() - look up @keys, storing each one's record or nullptr
+	 * find_batch() - look up many keys, storing each one's record or nullptr
 	 *
-	 * @out must have as many slots as @keys has keys. Overlaps the memory
-	 * accesses of many lookups; the answers are those of find().
-	 * Return: the number of keys found.
+	 * Looks up the first min(@keys.size(), @out.size()) keys: slot i of
+	 * @out receives key i's record, and nothing is written past @out.
+	 * Overlaps the memory accesses of the lookups; the answers are
+	 * those of find(). Return: the number of keys found.
 	 */
-	int find_batch(std::span<const std::array<std::uint32_t, key_words>> keys,
-		       std::span<Record *> out) const noexcept
+	std::size_t find_batch(std::span<const std::array<std::uint32_t, key_words>> keys_in,
+			       std::span<Record *> out) const noexcept
 	{
-		constexpr std::size_t chunk = 64;
-		zelvarke_entry *entries[chunk];
-		int found = 0;
-		const std::size_t count = keys.size() < out.size() ? keys.size() : out.size();
-		for (std::size_t first = 0; first < count; first += chunk) {
-			const std::size_t n = count - first < chunk ? count - first : chunk;
-			found += zelvarke_find_batch(table_, keys[first].data(),
-						     static_cast<int>(n), entries);
-			for (std::size_t i = 0; i < n; ++i)
-				out[first + i] = record_of(entries[i]);
-		}
-		return found;
+		const std::size_t count = keys_in.size() < out.size() ? keys_in.size() : out.size();
+		if (!valid() || count == 0)
+			return 0;
+		Record **slots = out.data();
+		return static_cast<std::size_t>(core::find_batch<keys>(
+			view_, hash_, keys_in.data()->data(), static_cast<std::int64_t>(count),
+			[slots](std::int64_t i, zelvarke_entry *e) { slots[i] = record_of(e); }));
 	}
 
 	/** erase() - unlink the record with @key; true when there was one */
 	bool erase(key_type key) noexcept
 	{
-		return zelvarke_remove_by_key(table_, key.data()) == 1;
+		return valid() && core::remove_by_key<keys>(view_, hash_, key.data());
 	}
 
-	/** erase() - unlink @record itself; true when it was in the table */
+	/**
+	 * erase() - unlink @record itself; true when it was in the table
+	 *
+	 * Another record with the same key is left in place.
+	 */
 	bool erase(Record &record) noexcept
 	{
-		return zelvarke_remove_entry(table_, &(record.*Member).entry) == 1;
+		return valid() && core::remove_entry<keys>(view_, hash_, &(record.*Member).entry);
 	}
 
 	/** size() - the number of linked records */
 	std::size_t size() const noexcept
 	{
-		return table_ ? static_cast<std::size_t>(table_->entry_count) : 0;
+		return valid() ? static_cast<std::size_t>(view_.table->entry_count) : 0;
 	}
 
 	bool empty() const noexcept { return size() == 0; }
 
 	/** check() - the C consistency walk over this table */
-	bool check() const noexcept { return zelvarke_check_table(table_) == 1; }
+	bool check() const noexcept { return zelvarke_check_table(view_.table) == 1; }
 
 	/**
 	 * class iterator - visits every record, bucket by bucket
 	 *
-	 * The current record may be erased: the iterator steps on through the
-	 * link that the erased entry keeps.
+	 * The iterator has found the next record before it hands out the
+	 * current one, so the current record may be erased and freed. Erasing
+	 * or freeing any other record during the walk is not safe.
 	 */
 	class iterator {
 	public:
@@ -201,11 +237,13 @@ public:
 		using iterator_category = std::forward_iterator_tag;
 
 		iterator() = default;
-		Record &operator*() const noexcept { return *record_of(entry_); }
-		Record *operator->() const noexcept { return record_of(entry_); }
+		Record &operator*() const noexcept { return *record_of(current_); }
+		Record *operator->() const noexcept { return record_of(current_); }
 		iterator &operator++() noexcept
 		{
-			entry_ = zelvarke_get_another_entry(table_, entry_, &context_);
+			current_ = next_;
+			current_context_ = next_context_;
+			step();
 			return *this;
 		}
 		iterator operator++(int) noexcept
@@ -216,34 +254,48 @@ public:
 		}
 		bool operator==(const iterator &other) const noexcept
 		{
-			return entry_ == other.entry_;
+			return current_ == other.current_;
 		}
 		bool operator==(std::default_sentinel_t) const noexcept
 		{
-			return entry_ == nullptr;
+			return current_ == nullptr;
 		}
 
 	private:
 		friend class table;
-		explicit iterator(zelvarke_table *t) noexcept
-			: table_(t), entry_(zelvarke_get_another_entry(t, nullptr, &context_))
+		explicit iterator(const core::table_view &view) noexcept : view_(view)
 		{
+			if (view_.table) {
+				current_ = core::next_entry(view_, nullptr, &current_context_);
+				step();
+			}
 		}
-		zelvarke_table *table_ = nullptr;
-		int context_ = 0;
-		zelvarke_entry *entry_ = nullptr;
+		// Finds the entry after the current one while it is still
+		// linked and alive.
+		void step() noexcept
+		{
+			next_context_ = current_context_;
+			next_ = current_ ? core::next_entry(view_, current_, &next_context_) : nullptr;
+		}
+
+		core::table_view view_{};
+		zelvarke_entry *current_ = nullptr;
+		zelvarke_entry *next_ = nullptr;
+		int current_context_ = 0;
+		int next_context_ = 0;
 	};
 
-	iterator begin() const noexcept { return iterator(table_); }
+	iterator begin() const noexcept { return iterator(view_); }
 	std::default_sentinel_t end() const noexcept { return {}; }
 
 private:
 	static Record *record_of(zelvarke_entry *entry) noexcept
 	{
-		return static_cast<Record *>(zelvarke_get_data(entry));
+		return entry ? static_cast<Record *>(core::data_of(entry)) : nullptr;
 	}
 
-	zelvarke_table *table_;
+	core::table_view view_{};
+	core::xor_hash hash_{};
 };
 
 } // namespace rirevozove

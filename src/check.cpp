@@ -11,23 +11,23 @@ namespace {
 
 // Every chained entry is linked and lies in the bucket its key hashes to,
 // and the chains hold exactly entry_count entries.
-bool table_is_consistent(const zelvarke_table *table)
+bool table_is_consistent(zelvarke_table *table)
 {
 	if (!table || table->bucket_count < 1)
 		return false;
 
 	const std::int64_t expected = table->entry_count;
 	std::int64_t seen = 0;
-	zelvarke_entry *const *buckets = buckets_of(table);
-	const auto bucket_count = static_cast<std::uint32_t>(table->bucket_count);
-	for (std::uint32_t i = 0; i < bucket_count; ++i) {
-		for (const zelvarke_entry *e = buckets[i]; e; e = e->next) {
+	const table_view view = view_of(table);
+	for (std::uint32_t i = 0; i < view.bucket_count; ++i) {
+		for (const zelvarke_entry *e = read_link(view.heads[i]); e;
+		     e = read_link(e->next)) {
 			// More entries than counted: a wrong count, a loop
 			// or a chain that runs on into another table.
 			if (seen >= expected)
 				return false;
 			++seen;
-			if (e->state != state_linked ||
+			if (state_of(e) != state_linked ||
 			    bucket_index(table, key_of(e)) != i)
 				return false;
 		}

@@ -22,10 +22,7 @@ void *zelvarke_get_data(zelvarke_entry *entry)
 {
 	if (!entry)
 		return nullptr;
-	auto address = reinterpret_cast<std::uintptr_t>(entry) +
-		       static_cast<std::uintptr_t>(
-			       static_cast<std::intptr_t>(entry->data_offset));
-	return reinterpret_cast<void *>(address);
+	return data_of(entry);
 }
 
 void zelvarke_init_entry(zelvarke_entry *entry, void *data, int tag,
@@ -42,7 +39,7 @@ void zelvarke_init_entry(zelvarke_entry *entry, void *data, int tag,
 
 int zelvarke_entry_in_table(zelvarke_table *, zelvarke_entry *entry)
 {
-	return entry && entry->state != state_free;
+	return entry && state_of(entry) != state_free;
 }
 
 int zelvark_key_cmp(zelvarke_entry *entry, const std::uint32_t *key)

@@ -176,3 +176,175 @@ TEST(CxxRefusals, ATableTheCCallRefusesIsAnEmptyHandle)
 	EXPECT_TRUE(none.begin() == none.end());
 	EXPECT_FALSE(c.by_flow.linked());
 }
+
+// Copies and moves copy the key, never the link.
+TEST_F(Cxx, ACopiedOrMovedRecordHasAFreeHookAndItsKey)
+{
+	ASSERT_TRUE(flows.insert(records[4]));
+	connection copy = records[4];
+	EXPECT_FALSE(copy.by_flow.linked());
+	EXPECT_EQ(copy.by_flow.key, records[4].by_flow.key);
+	EXPECT_EQ(copy.by_flow.entry.next, nullptr);
+	connection moved = std::move(copy);
+	EXPECT_FALSE(moved.by_flow.linked());
+	EXPECT_EQ(moved.by_flow.key, records[4].by_flow.key);
+
+	// The copy is its own record: refused while its twin holds the key,
+	// accepted once the twin is gone, and found as itself.
+	EXPECT_FALSE(flows.insert(copy));
+	ASSERT_TRUE(flows.erase(records[4]));
+	ASSERT_TRUE(flows.insert(copy));
+	EXPECT_EQ(flows.find(copy.by_flow.key), &copy);
+	EXPECT_TRUE(flows.erase(copy));
+
+	// Assignment takes the key and leaves the target's link state alone.
+	connection target = records[5];
+	ASSERT_TRUE(flows.insert(records[6]));
+	records[6] = target;
+	EXPECT_TRUE(records[6].by_flow.linked());
+	target = records[6];
+	EXPECT_FALSE(target.by_flow.linked());
+	records[6].by_flow.key = {static_cast<std::uint32_t>(6 % 17), 0};
+	EXPECT_TRUE(flows.erase(records[6]));
+	EXPECT_TRUE(flows.check());
+}
+
+// A vector that grows copies its records; the table keeps the originals'
+// places only as long as they are there, and the copies start free.
+TEST(CxxHooks, AGrowingVectorOfRecordsLeavesNoStaleChain)
+{
+	flow_table table{17};
+	std::vector<connection> grown(4);
+	for (std::size_t i = 0; i < grown.size(); ++i)
+		grown[i].by_flow.key = {static_cast<std::uint32_t>(i), 1};
+	for (connection &c : grown)
+		ASSERT_TRUE(table.insert(c));
+	for (connection &c : grown)
+		ASSERT_TRUE(table.erase(c));
+	grown.resize(400);
+	for (std::size_t i = 0; i < grown.size(); ++i) {
+		EXPECT_FALSE(grown[i].by_flow.linked()) << i;
+		grown[i].by_flow.key = {static_cast<std::uint32_t>(i), 1};
+		ASSERT_TRUE(table.insert(grown[i])) << i;
+	}
+	EXPECT_EQ(table.size(), grown.size());
+	EXPECT_TRUE(table.check());
+	for (connection &c : grown)
+		EXPECT_TRUE(table.erase(c));
+}
+
+TEST(CxxHooks, AHandleOfAnotherKeyLengthIsEmpty)
+{
+	zelvarke_table *three = zelvarke_init_table(8, 3);
+	flow_table wrong{three};
+	EXPECT_FALSE(wrong.valid());
+	EXPECT_EQ(wrong.find(flow_key{1, 2}), nullptr);
+	connection c;
+	EXPECT_FALSE(wrong.insert(c));
+	EXPECT_EQ(three->entry_count, 0);
+
+	flow_table right{zelvarke_init_table(8, 2)};
+	EXPECT_TRUE(right.valid());
+	EXPECT_FALSE(flow_table{nullptr}.valid());
+}
+
+// The entry reaches its record through a signed 16-bit offset.
+struct far_record {
+	rirevozove::hook<1> near_hook;
+	char filler[32767 - sizeof(rirevozove::hook<1>)];
+	rirevozove::hook<1> edge_hook; // 32767 bytes from the start
+	char more[8];
+	rirevozove::hook<1> far_hook; // beyond the offset's reach
+};
+
+TEST(CxxHooks, AHookBeyondTheOffsetsReachIsRefused)
+{
+	static_assert(offsetof(far_record, edge_hook) <= 32768);
+	static_assert(offsetof(far_record, far_hook) > 32768);
+	auto *r = new far_record{};
+	rirevozove::table<far_record, &far_record::edge_hook> edge{8};
+	rirevozove::table<far_record, &far_record::far_hook> far{8};
+	r->edge_hook.key = {1};
+	r->far_hook.key = {1};
+	ASSERT_TRUE(edge.insert(*r));
+	EXPECT_EQ(edge.find(std::array<std::uint32_t, 1>{1}), r);
+	EXPECT_FALSE(far.insert(*r));
+	EXPECT_FALSE(r->far_hook.linked());
+	EXPECT_TRUE(far.empty());
+	EXPECT_TRUE(edge.erase(*r));
+	delete r;
+}
+
+// erase(record) goes by identity: an unlinked twin with the same key is
+// refused and the linked one stays.
+TEST_F(Cxx, EraseOfAnUnlinkedTwinIsRefused)
+{
+	ASSERT_TRUE(flows.insert(records[8]));
+	connection twin = records[8];
+	EXPECT_FALSE(flows.erase(twin));
+	EXPECT_EQ(flows.find(records[8].by_flow.key), &records[8]);
+	EXPECT_EQ(flows.size(), 1u);
+}
+
+// Slot for slot, across the batch's pipeline and ring sizes, and never past
+// a short out.
+TEST_F(Cxx, FindBatchFillsExactlyTheSlotsItHas)
+{
+	for (std::size_t i = 0; i < records.size(); i += 2)
+		ASSERT_TRUE(flows.insert(records[i]));
+	std::vector<flow_key> keys;
+	for (std::size_t i = 0; i < 150; ++i)
+		keys.push_back(records[(i * 7) % records.size()].by_flow.key);
+	connection sentinel;
+	for (std::size_t keys_n : {1u, 15u, 16u, 17u, 31u, 32u, 33u, 64u, 65u, 150u}) {
+		for (std::size_t out_n : {keys_n - 1, keys_n, keys_n + 3}) {
+			std::vector<connection *> out(out_n + 8, &sentinel);
+			std::span<connection *> given(out.data(), out_n);
+			const std::size_t n = std::min(keys_n, out_n);
+			std::size_t found = flows.find_batch(
+				std::span<const flow_key>(keys.data(), keys_n), given);
+			std::size_t expected = 0;
+			for (std::size_t i = 0; i < n; ++i) {
+				ASSERT_EQ(out[i], flows.find(keys[i])) << keys_n << "/" << out_n << " slot " << i;
+				expected += out[i] != nullptr;
+			}
+			for (std::size_t i = n; i < out.size(); ++i)
+				ASSERT_EQ(out[i], &sentinel) << keys_n << "/" << out_n << " slot " << i;
+			EXPECT_EQ(found, expected);
+		}
+	}
+}
+
+// The documented expiry idiom: erase and free the record the loop stands
+// on. Run under AddressSanitizer or valgrind, a read of the freed record
+// is reported.
+TEST(CxxIteration, ErasingAndFreeingTheCurrentRecordIsSafe)
+{
+	flow_table table{5};
+	std::set<int> kept;
+	for (int i = 0; i < 60; ++i) {
+		auto *c = new connection;
+		c->id = i;
+		c->by_flow.key = {static_cast<std::uint32_t>(i), 7};
+		ASSERT_TRUE(table.insert(*c));
+	}
+	std::size_t visited = 0;
+	for (connection &each : table) {
+		ASSERT_LE(++visited, 60u);
+		if (each.id % 3 != 0) {
+			ASSERT_TRUE(table.erase(each));
+			delete &each;
+		} else {
+			kept.insert(each.id);
+		}
+	}
+	EXPECT_EQ(visited, 60u);
+	EXPECT_EQ(table.size(), kept.size());
+	EXPECT_TRUE(table.check());
+	for (connection &each : table) {
+		EXPECT_EQ(kept.count(each.id), 1u);
+		table.erase(each);
+		delete &each;
+	}
+	EXPECT_TRUE(table.empty());
+}

@@ -1,0 +1,158 @@
+// The C calls and the inline C++ layer are one algorithm compiled twice:
+// mixed at random on one table, they must agree with each other and with a
+// plain map of what the table holds.
+#include <array>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "rirevozove.hpp"
+
+namespace {
+
+template <std::size_t W> struct item {
+	int id = 0;
+	char payload[24] = {};
+	rirevozove::hook<W> hook;
+};
+
+template <std::size_t W> void run_mixed(int bucket_count, unsigned seed)
+{
+	using record = item<W>;
+	using table_type = rirevozove::table<record, &record::hook>;
+	using key = std::array<std::uint32_t, W>;
+
+	std::mt19937 random(seed);
+	auto random_key = [&] {
+		key k{};
+		for (auto &word : k)
+			word = static_cast<std::uint32_t>(random() % 5);
+		return k;
+	};
+	auto by_c = [&] { return random() % 2 == 0; };
+
+	table_type table(bucket_count);
+	ASSERT_TRUE(table.valid());
+	zelvarke_table *c = table.c_table();
+	std::vector<record> pool(48);
+	for (std::size_t i = 0; i < pool.size(); ++i)
+		pool[i].id = static_cast<int>(i);
+	std::map<key, record *> model;
+
+	auto expected = [&](const key &k) {
+		auto it = model.find(k);
+		return it == model.end() ? nullptr : it->second;
+	};
+	auto record_of = [](zelvarke_entry *e) {
+		return e ? static_cast<record *>(zelvarke_get_data(e)) : nullptr;
+	};
+
+	for (int step = 0; step < 3000; ++step) {
+		record &r = pool[random() % pool.size()];
+		const key k = random_key();
+		SCOPED_TRACE("step " + std::to_string(step));
+		switch (random() % 6) {
+		case 0: { // insert, unless linked
+			if (r.hook.linked())
+				break;
+			r.hook.key = k;
+			const bool fresh = !model.count(k);
+			bool linked;
+			if (by_c()) {
+				zelvarke_set_offset(&r.hook.entry, &r);
+				linked = zelvarke_insert(c, &r.hook.entry) == 1;
+			} else {
+				linked = table.insert(r);
+			}
+			ASSERT_EQ(linked, fresh);
+			if (linked)
+				model[k] = &r;
+			break;
+		}
+		case 1: { // find, with the C context checked against the hash
+			if (by_c()) {
+				int context = -1;
+				ASSERT_EQ(record_of(zelvarke_find_context(c, k.data(), &context)),
+					  expected(k));
+				ASSERT_EQ(context, zelvarke_keys_to_index(c, k.data()));
+			} else {
+				ASSERT_EQ(table.find(k), expected(k));
+				ASSERT_EQ(table.contains(k), expected(k) != nullptr);
+			}
+			break;
+		}
+		case 2: { // remove by key
+			const bool present = model.count(k) != 0;
+			const bool removed = by_c() ? zelvarke_remove_by_key(c, k.data()) == 1
+						    : table.erase(k);
+			ASSERT_EQ(removed, present);
+			model.erase(k);
+			break;
+		}
+		case 3: { // remove by identity
+			const bool present = r.hook.linked();
+			const bool removed = by_c() ? zelvarke_remove_entry(c, &r.hook.entry) == 1
+						    : table.erase(r);
+			ASSERT_EQ(removed, present);
+			if (present)
+				model.erase(r.hook.key);
+			break;
+		}
+		case 4: { // a batch, both ways
+			std::vector<key> keys(1 + random() % 40);
+			for (key &each : keys)
+				each = random_key();
+			std::vector<zelvarke_entry *> from_c(keys.size());
+			std::vector<record *> from_cxx(keys.size());
+			const int found_c = zelvarke_find_batch(c, keys[0].data(),
+								 static_cast<int>(keys.size()),
+								 from_c.data());
+			const std::size_t found_cxx = table.find_batch(keys, from_cxx);
+			int expected_found = 0;
+			for (std::size_t i = 0; i < keys.size(); ++i) {
+				ASSERT_EQ(record_of(from_c[i]), expected(keys[i]));
+				ASSERT_EQ(from_cxx[i], expected(keys[i]));
+				expected_found += expected(keys[i]) != nullptr;
+			}
+			ASSERT_EQ(found_c, expected_found);
+			ASSERT_EQ(found_cxx, static_cast<std::size_t>(expected_found));
+			break;
+		}
+		case 5: { // both walks, in the same order, over what the map holds
+			std::vector<record *> walk_c, walk_cxx;
+			int context = 0;
+			for (zelvarke_entry *e = zelvarke_get_another_entry(c, nullptr, &context);
+			     e && walk_c.size() <= model.size();
+			     e = zelvarke_get_another_entry(c, e, &context))
+				walk_c.push_back(record_of(e));
+			for (record &each : table) {
+				walk_cxx.push_back(&each);
+				if (walk_cxx.size() > model.size())
+					break;
+			}
+			ASSERT_EQ(walk_c, walk_cxx);
+			std::map<key, record *> seen;
+			for (record *each : walk_c)
+				seen[each->hook.key] = each;
+			ASSERT_EQ(seen, model);
+			break;
+		}
+		}
+		ASSERT_EQ(table.size(), model.size());
+		ASSERT_EQ(c->entry_count, static_cast<int>(model.size()));
+		ASSERT_TRUE(table.check());
+	}
+	for (record &r : pool)
+		table.erase(r);
+}
+
+} // namespace
+
+TEST(MixedModel, OneWordKeys) { run_mixed<1>(7, 1); }
+TEST(MixedModel, TwoWordKeysInOneBucket) { run_mixed<2>(1, 2); }
+TEST(MixedModel, ThreeWordKeys) { run_mixed<3>(16, 3); }
+TEST(MixedModel, FourWordKeys) { run_mixed<4>(13, 4); }
+TEST(MixedModel, FiveWordKeys) { run_mixed<5>(31, 5); }
