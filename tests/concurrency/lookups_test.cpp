@@ -44,14 +44,14 @@ public:
 		stop_ = true;
 		for (std::thread &t : threads)
 			t.join();
-		rcu_barrier(); // every callback has run
+		ASSERT_TRUE(pool_.wait_until_reclaimed(handed_over_));
 
 		EXPECT_EQ(faults_.total(), 0) << faults_.describe();
 		EXPECT_EQ(zelvarke_check_table(table_), 1);
 		EXPECT_EQ(view_.size(), stable_count + linked_.size());
 		// The run did what it claims: records were reclaimed and reused
 		// while readers looked them up.
-		EXPECT_GT(pool_.reclaimed(), static_cast<long>(pool_size));
+		EXPECT_GT(handed_over_, static_cast<long>(pool_size));
 		EXPECT_GT(churn_found_.load(), 0);
 		EXPECT_GT(stable_lookups_.load(), 0);
 	}
@@ -107,6 +107,7 @@ private:
 		ASSERT_TRUE(removed);
 		grace::hand_over();
 		call_rcu(&gone->rcu, reclaim);
+		++handed_over_;
 	}
 
 	static void reclaim(rcu_head *head)
@@ -253,6 +254,7 @@ private:
 	test_table table_{buckets, static_cast<int>(K)};
 	rirevozove::table<item<K>, &item<K>::hook> view_{table_};
 	std::vector<item<K> *> linked_; // the writer's own list of linked churn records
+	long handed_over_ = 0; // records given to call_rcu
 	std::atomic<std::uint64_t> issued_{0};
 	std::atomic<bool> stop_{false};
 	std::atomic<long> churn_found_{0};

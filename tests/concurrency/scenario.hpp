@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -110,6 +111,8 @@ public:
 		std::lock_guard<std::mutex> hold(mutex_);
 		free_.push_back(reclaimed);
 		++reclaimed_;
+		// Under the lock: once the waiter sees the count, the pool may go.
+		returned_.notify_all();
 	}
 
 	// Also orders whatever the reclaimers did before the caller's next step.
@@ -119,9 +122,21 @@ public:
 		return reclaimed_;
 	}
 
+	// Waits until count records in all have come back. The pool's own
+	// lock shows the sanitizer that the callbacks are done, which
+	// rcu_barrier() would not. False when they do not come back in a
+	// time far beyond any grace period.
+	bool wait_until_reclaimed(long count)
+	{
+		std::unique_lock<std::mutex> hold(mutex_);
+		return returned_.wait_for(hold, std::chrono::seconds(30),
+					  [&] { return reclaimed_ >= count; });
+	}
+
 private:
 	std::vector<item<K>> items_;
 	std::mutex mutex_;
+	std::condition_variable returned_;
 	std::vector<item<K> *> free_;
 	long reclaimed_ = 0;
 };
