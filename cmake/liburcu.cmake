@@ -37,11 +37,11 @@ endif()
 if(RIREVOZOVE_URCU_INCLUDE_DIR AND RIREVOZOVE_URCU_LIBRARY AND
    RIREVOZOVE_URCU_COMMON_LIBRARY AND RIREVOZOVE_URCU_CDS_LIBRARY)
   set(RIREVOZOVE_HAVE_URCU ON)
-  add_library(rirevozove_urcu INTERFACE IMPORTED)
+  add_library(rirevozove_urcu INTERFACE IMPORTED GLOBAL)
   target_include_directories(rirevozove_urcu SYSTEM INTERFACE ${RIREVOZOVE_URCU_INCLUDE_DIR})
   target_link_libraries(rirevozove_urcu INTERFACE
     ${RIREVOZOVE_URCU_LIBRARY} ${RIREVOZOVE_URCU_COMMON_LIBRARY} Threads::Threads)
-  add_library(rirevozove_urcu_cds INTERFACE IMPORTED)
+  add_library(rirevozove_urcu_cds INTERFACE IMPORTED GLOBAL)
   target_link_libraries(rirevozove_urcu_cds INTERFACE
     ${RIREVOZOVE_URCU_CDS_LIBRARY} rirevozove_urcu)
 else()
