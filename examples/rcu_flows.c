@@ -12,6 +12,8 @@
  *
  * Build: cc rcu_flows.c -lrirevozove -lurcu -lurcu-common -lpthread
  */
+#define _POSIX_C_SOURCE 200809L /* clock_gettime(), which urcu.h uses */
+
 #include <pthread.h>
 #include <stdint.h>
 #include <stdio.h>
