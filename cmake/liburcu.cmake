@@ -5,9 +5,9 @@
 # cross toolchain's) into RIREVOZOVE_URCU_ARMHF_ROOT; its static libraries
 # link against the cross toolchain's libc.
 #
-# Defines rirevozove_urcu (the default flavour with call_rcu) and
-# rirevozove_urcu_cds (the lock-free data structures) when found, and sets
-# RIREVOZOVE_HAVE_URCU.
+# Defines the targets rirevozove_urcu (the default flavour with call_rcu)
+# and rirevozove_urcu_cds (the lock-free data structures) when found, for
+# the whole build: callers test if(TARGET rirevozove_urcu).
 include_guard(GLOBAL)
 
 find_package(Threads REQUIRED)
@@ -36,7 +36,6 @@ endif()
 
 if(RIREVOZOVE_URCU_INCLUDE_DIR AND RIREVOZOVE_URCU_LIBRARY AND
    RIREVOZOVE_URCU_COMMON_LIBRARY AND RIREVOZOVE_URCU_CDS_LIBRARY)
-  set(RIREVOZOVE_HAVE_URCU ON)
   add_library(rirevozove_urcu INTERFACE IMPORTED GLOBAL)
   target_include_directories(rirevozove_urcu SYSTEM INTERFACE ${RIREVOZOVE_URCU_INCLUDE_DIR})
   target_link_libraries(rirevozove_urcu INTERFACE
@@ -45,6 +44,5 @@ if(RIREVOZOVE_URCU_INCLUDE_DIR AND RIREVOZOVE_URCU_LIBRARY AND
   target_link_libraries(rirevozove_urcu_cds INTERFACE
     ${RIREVOZOVE_URCU_CDS_LIBRARY} rirevozove_urcu)
 else()
-  set(RIREVOZOVE_HAVE_URCU OFF)
   message(STATUS "liburcu not found: no concurrency tests, read-copy-update example or cds_lfht benchmark")
 endif()
