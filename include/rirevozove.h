@@ -28,9 +28,20 @@
 extern "C" {
 #endif
 
+/*
+ * ZELVARKE_API marks the exported calls, ZELVARKE_DATA the exported data.
+ * With GCC on x86, a call is made through the GOT directly instead of
+ * through a PLT stub (noplt), one jump less per call into the library.
+ */
 #if defined(__GNUC__)
-#define ZELVARKE_API __attribute__((visibility("default")))
+#define ZELVARKE_DATA __attribute__((visibility("default")))
+#if !defined(__clang__) && (defined(__x86_64__) || defined(__i386__))
+#define ZELVARKE_API __attribute__((visibility("default"), noplt))
 #else
+#define ZELVARKE_API __attribute__((visibility("default")))
+#endif
+#else
+#define ZELVARKE_DATA
 #define ZELVARKE_API
 #endif
 
@@ -94,7 +105,7 @@ typedef struct zelvarke_table {
  * Registry head: the newest table, NULL until one is created. The tables
  * form a list through next_table, newest first. Read it, never write it.
  */
-ZELVARKE_API extern zelvarke_table *zelvark_first_table;
+ZELVARKE_DATA extern zelvarke_table *zelvark_first_table;
 
 /**
  * zelvarke_set_offset() - point an entry at its data

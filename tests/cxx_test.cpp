@@ -348,3 +348,19 @@ TEST(CxxIteration, ErasingAndFreeingTheCurrentRecordIsSafe)
 	}
 	EXPECT_TRUE(table.empty());
 }
+
+// The inline layer reads the state and key length as one byte: the state
+// in its low nibble, the key length in its high one, the fourth byte of the
+// entry, as the C header's bit-fields lay them out.
+TEST(CxxLayout, StateAndKeyLengthShareTheEntrysFourthByte)
+{
+	zelvarke_entry entry{};
+	entry.state = ZELVARKE_STATE_LINKED;
+	entry.key_words = 0xA;
+	EXPECT_EQ(reinterpret_cast<const unsigned char *>(&entry)[3], 0xA9);
+	EXPECT_EQ(rirevozove::core::state_of(&entry), 9u);
+	EXPECT_EQ(rirevozove::core::key_words_of(&entry), 0xAu);
+	rirevozove::core::set_state(&entry, ZELVARKE_STATE_FREE);
+	EXPECT_EQ(entry.state, unsigned{ZELVARKE_STATE_FREE});
+	EXPECT_EQ(entry.key_words, 0xAu);
+}
