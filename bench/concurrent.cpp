@@ -167,9 +167,11 @@ private:
 	zelvarke_table *table_;
 };
 
+// Kept for the whole process, like the library's tables: call_rcu's thread
+// may still hand records back when the benchmarks are done.
 rirevozove_tables &shared_rirevozove()
 {
-	static rirevozove_tables tables;
+	static rirevozove_tables &tables = *new rirevozove_tables;
 	return tables;
 }
 
@@ -300,7 +302,7 @@ private:
 
 lfht_table &shared_lfht()
 {
-	static lfht_table table;
+	static lfht_table &table = *new lfht_table;
 	return table;
 }
 
@@ -382,6 +384,7 @@ template <typename Table> void lookups_beside_writer(benchmark::State &state)
 	if (state.thread_index() == 0) {
 		delete running;
 		running = nullptr;
+		rcu_barrier(); // every record the run replaced is back
 	}
 	Table::reader_leave();
 	state.SetItemsProcessed(state.iterations() * lookups_per_iteration);
