@@ -127,6 +127,8 @@ private:
 			reached.clear();
 			for (int i = 0; i < lookups_per_section; ++i)
 				look_up_once(random, reached);
+			if (view_.size() < stable_count)
+				faults_.note(faults::count_too_low);
 			// Nothing reached in this section may be reclaimed before
 			// the section ends.
 			for (const item<K> *each : reached) {

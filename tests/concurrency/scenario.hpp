@@ -153,6 +153,7 @@ public:
 		wrong_context,
 		wrong_batch_count,
 		visited_twice,
+		count_too_low,
 		count_of_faults
 	};
 
@@ -172,7 +173,8 @@ public:
 			"stable record not found", "another record than the one asked for",
 			"record with another key",  "reclaimed record reached",
 			"absent key found",         "wrong bucket in the context",
-			"batch count unlike its slots", "record visited twice"};
+			"batch count unlike its slots", "record visited twice",
+			"fewer records counted than are never removed"};
 		std::ostringstream text;
 		for (int i = 0; i < count_of_faults; ++i) {
 			if (long n = counts_[i].load())
