@@ -58,6 +58,7 @@ public:
 
 private:
 	using key_type = std::array<std::uint32_t, K>;
+	using view_type = rirevozove::table<item<K>, &item<K>::hook>;
 
 	// Inserts while fewer than the target number of churn records are
 	// linked, removes while more are, and otherwise picks at random.
@@ -98,7 +99,7 @@ private:
 			removed = zelvarke_remove_entry(table_, &gone->hook.entry) == 1;
 			break;
 		case 2:
-			removed = view_.erase(typename rirevozove::table<item<K>, &item<K>::hook>::key_type(gone->hook.key));
+			removed = view_.erase(typename view_type::key_type(gone->hook.key));
 			break;
 		default:
 			removed = view_.erase(*gone);
@@ -254,7 +255,7 @@ private:
 	std::vector<item<K>> stable_ = std::vector<item<K>>(stable_count);
 	pool<K> pool_{pool_size};
 	test_table table_{buckets, static_cast<int>(K)};
-	rirevozove::table<item<K>, &item<K>::hook> view_{table_};
+	view_type view_{table_};
 	std::vector<item<K> *> linked_; // the writer's own list of linked churn records
 	long handed_over_ = 0; // records given to call_rcu
 	std::atomic<std::uint64_t> issued_{0};
