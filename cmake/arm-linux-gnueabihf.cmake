@@ -13,6 +13,11 @@ set(CMAKE_NM ${RIREVOZOVE_ARM_TRIPLE}-nm CACHE FILEPATH "")
 set(CMAKE_READELF ${RIREVOZOVE_ARM_TRIPLE}-readelf CACHE FILEPATH "")
 set(CMAKE_OBJDUMP ${RIREVOZOVE_ARM_TRIPLE}-objdump CACHE FILEPATH "")
 
+# Debian's multiarch name of the target, for the library directory of an
+# install under /usr (lib/arm-linux-gnueabihf), as a native build gets it.
+set(CMAKE_LIBRARY_ARCHITECTURE ${RIREVOZOVE_ARM_TRIPLE})
+set(CMAKE_STRIP ${RIREVOZOVE_ARM_TRIPLE}-strip CACHE FILEPATH "")
+
 set(CMAKE_FIND_ROOT_PATH ${RIREVOZOVE_ARM_SYSROOT})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

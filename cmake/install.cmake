@@ -1,31 +1,40 @@
-# Installs the library, its headers, a pkg-config file and a CMake package,
-# and exports the build tree so that a project can use it unbuilt.
-include(GNUInstallDirs)
+# Installs the library (component runtime); the headers, man pages, a
+# pkg-config file and a CMake package (component development); and exports
+# the build tree so that a project can use it unbuilt.
 include(CMakePackageConfigHelpers)
 
 set(RIREVOZOVE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/rirevozove)
 
-target_include_directories(rirevozove PUBLIC
-  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-install(TARGETS rirevozove EXPORT rirevozoveTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES include/rirevozove.h include/rirevozove.hpp
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(DIRECTORY include/rirevozove DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# Where the dynamic loader looks without being told: no run path is needed
+# for a library installed there.
+set(RIREVOZOVE_LOADER_DIRS /lib /usr/lib)
+if(CMAKE_LIBRARY_ARCHITECTURE)
+  list(APPEND RIREVOZOVE_LOADER_DIRS
+    /lib/${CMAKE_LIBRARY_ARCHITECTURE} /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE})
+endif()
+
+install(TARGETS rirevozove rirevozove_cxx EXPORT rirevozoveTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime)
+# The whole include tree: rirevozove.hpp includes the headers under
+# include/rirevozove/.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  COMPONENT development)
+install(DIRECTORY ${RIREVOZOVE_MAN3_DIR}/ DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
+  COMPONENT development)
 
 install(EXPORT rirevozoveTargets NAMESPACE rirevozove::
-  DESTINATION ${RIREVOZOVE_CMAKE_DIR})
+  DESTINATION ${RIREVOZOVE_CMAKE_DIR} COMPONENT development)
 export(EXPORT rirevozoveTargets NAMESPACE rirevozove::
   FILE ${PROJECT_BINARY_DIR}/rirevozoveTargets.cmake)
 
-configure_package_config_file(cmake/rirevozoveConfig.cmake.in
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/rirevozoveConfig.cmake.in
   ${PROJECT_BINARY_DIR}/rirevozoveConfig.cmake
   INSTALL_DESTINATION ${RIREVOZOVE_CMAKE_DIR})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/rirevozoveConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/rirevozoveConfig.cmake
               ${PROJECT_BINARY_DIR}/rirevozoveConfigVersion.cmake
-  DESTINATION ${RIREVOZOVE_CMAKE_DIR})
+  DESTINATION ${RIREVOZOVE_CMAKE_DIR} COMPONENT development)
 
 # The prefix is found from the .pc file's own place, so that an install
 # with --prefix or DESTDIR elsewhere still gives the right paths. Absolute
@@ -40,6 +49,6 @@ foreach(dir INCLUDEDIR LIBDIR)
     set(RIREVOZOVE_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
   endif()
 endforeach()
-configure_file(cmake/rirevozove.pc.in ${PROJECT_BINARY_DIR}/rirevozove.pc @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/rirevozove.pc.in ${PROJECT_BINARY_DIR}/rirevozove.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/rirevozove.pc
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)

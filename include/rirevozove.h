@@ -24,6 +24,11 @@
 
 #include <stdint.h>
 
+/* This interface's version, the project's; a test keeps them equal. */
+#define RIREVOZOVE_VERSION_MAJOR 1
+#define RIREVOZOVE_VERSION_MINOR 0
+#define RIREVOZOVE_VERSION_PATCH 0
+
 #ifdef __cplusplus
 extern "C" {
 #endif

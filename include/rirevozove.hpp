@@ -30,6 +30,11 @@
  * key while linked, and it is linked into one table per hook at a time.
  * A record whose hook lies more than 32 KiB from its start is refused.
  */
+#if !defined(RIREVOZOVE_HPP) && (!defined(__cplusplus) || __cplusplus < 202002L)
+#error "rirevozove.hpp needs C++20 (-std=c++20, or CMake's rirevozove::cxx); C and older C++ include rirevozove.h"
+/* The rest would only add an error for every use of C++20: skip it. */
+#define RIREVOZOVE_HPP
+#endif
 #ifndef RIREVOZOVE_HPP
 #define RIREVOZOVE_HPP
 

@@ -1,11 +1,15 @@
 # Installs the built library into a scratch prefix, then builds and runs
-# consumers: with KIND=cmake one that finds the installed CMake package and
-# one that finds the exported build tree, with KIND=pkgconfig a C program
-# built from pkg-config's flags alone.
+# consumers, all with no LD_LIBRARY_PATH: installed programs must find the
+# library by themselves. With KIND=cmake the consumers of
+# consumers/cmake find the installed CMake package and then the exported
+# build tree, and the installed rirevozove-stat runs (when KEYS is given);
+# with KIND=pkgconfig a C program is built from pkg-config's flags alone and
+# a run path, as the README shows.
 #   cmake -DKIND=... -DBUILD_DIR=... -DSOURCE_DIR=... -DSCRATCH=... -DCC=...
-#         -P consumers.cmake
+#         [-DKEYS=<key file for the installed tool>] -P consumers.cmake
 cmake_minimum_required(VERSION 3.25)
 
+unset(ENV{LD_LIBRARY_PATH})
 set(stage ${SCRATCH}/stage)
 file(REMOVE_RECURSE ${SCRATCH})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${stage}
@@ -18,7 +22,9 @@ function(cmake_consumer name package_dir)
     OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
   execute_process(COMMAND ${CMAKE_COMMAND} --build ${build}
     OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
-  execute_process(COMMAND ${build}/consumer COMMAND_ERROR_IS_FATAL ANY)
+  foreach(program consumer consumer_cxx17 consumer_c)
+    execute_process(COMMAND ${build}/${program} COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
 endfunction()
 
 if(KIND STREQUAL "cmake")
@@ -26,6 +32,14 @@ if(KIND STREQUAL "cmake")
   get_filename_component(installed_dir "${installed_config}" DIRECTORY)
   cmake_consumer(installed "${installed_dir}")
   cmake_consumer(build_tree "${BUILD_DIR}")
+  if(KEYS)
+    # The installed tool, by its run path relative to itself.
+    execute_process(COMMAND ${stage}/bin/rirevozove-stat -b 8 ${KEYS}
+      OUTPUT_VARIABLE out COMMAND_ERROR_IS_FATAL ANY)
+    if(NOT out MATCHES "^4000 keys of 4 words")
+      message(FATAL_ERROR "the installed rirevozove-stat printed:\n${out}")
+    endif()
+  endif()
   message(STATUS "installed package and build tree consumers ran")
   return()
 endif()
@@ -35,11 +49,12 @@ get_filename_component(pc_dir "${pc_file}" DIRECTORY)
 set(ENV{PKG_CONFIG_PATH} "${pc_dir}")
 execute_process(COMMAND pkg-config --cflags --libs rirevozove
   OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND pkg-config --variable=libdir rirevozove
+  OUTPUT_VARIABLE libdir OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 separate_arguments(flags UNIX_COMMAND "${flags}")
 execute_process(COMMAND ${CC} -std=c99 -Wall -Wextra -pedantic -Werror
-    ${SOURCE_DIR}/pkgconfig/main.c ${flags} -o ${SCRATCH}/pkgconfig_consumer
+    ${SOURCE_DIR}/pkgconfig/main.c ${flags} -Wl,-rpath,${libdir}
+    -o ${SCRATCH}/pkgconfig_consumer
   COMMAND_ERROR_IS_FATAL ANY)
-get_filename_component(lib_dir "${pc_dir}" DIRECTORY)
-set(ENV{LD_LIBRARY_PATH} "${lib_dir}")
 execute_process(COMMAND ${SCRATCH}/pkgconfig_consumer COMMAND_ERROR_IS_FATAL ANY)
 message(STATUS "pkg-config consumer ran")

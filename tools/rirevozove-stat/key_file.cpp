@@ -94,9 +94,12 @@ bool read_keys(const std::string &path, key_set &keys, input_error &error,
 			const std::string token(start, static_cast<std::size_t>(p - start));
 			if (words == ZELVARKE_MAX_KEY_WORDS) {
 				error.line = number;
-				error.message = "more than " +
-						std::to_string(ZELVARKE_MAX_KEY_WORDS) +
-						" words; a key has 1 to 15";
+				// Appended piece by piece: prepending to the
+				// number's short string is what GCC 12 at -O3
+				// misreads as an overlapping copy (-Wrestrict).
+				error.message = "more than ";
+				error.message += std::to_string(ZELVARKE_MAX_KEY_WORDS);
+				error.message += " words; a key has 1 to 15";
 				ok = false;
 				break;
 			}

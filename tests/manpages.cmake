@@ -1,0 +1,97 @@
+# The manual pages: the generator on a fixture header of every comment
+# shape (MODE=fixture), or the pages built from rirevozove.h (MODE=header):
+# one for every kernel-doc comment, and one of them rendered by man with
+# the summary line the header gives it.
+#   cmake -DMODE=fixture -DGENERATOR=... -DHEADER=... -DSCRATCH=... -P manpages.cmake
+#   cmake -DMODE=header -DHEADER=... -DPAGES=<man3 dir> -DMAN=... -P manpages.cmake
+cmake_minimum_required(VERSION 3.25)
+
+# render(<page> <out-var>): the page as man shows it, plain text.
+function(render page out)
+  set(ENV{MANWIDTH} 200)
+  set(ENV{MAN_KEEP_FORMATTING} "")
+  execute_process(COMMAND ${MAN} -l ${page} OUTPUT_VARIABLE text ERROR_VARIABLE err
+    COMMAND_ERROR_IS_FATAL ANY)
+  if(NOT err STREQUAL "")
+    message(FATAL_ERROR "man -l ${page} complained:\n${err}")
+  endif()
+  string(ASCII 8 backspace)
+  string(REGEX REPLACE ".${backspace}" "" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+function(expect text pattern)
+  if(NOT text MATCHES "${pattern}")
+    message(FATAL_ERROR "expected to match [${pattern}]:\n${text}")
+  endif()
+endfunction()
+
+# expect_indent(<text> <first> <second> <columns>): the line that starts
+# with <second> is indented <columns> more than the one before it, which
+# starts with <first> (both regular expressions).
+function(expect_indent text first second columns)
+  if(NOT text MATCHES "\n( +)${first}[^\n]*\n( +)${second}")
+    message(FATAL_ERROR "no line [${first}] followed by [${second}]:\n${text}")
+  endif()
+  string(LENGTH "${CMAKE_MATCH_1}" a)
+  string(LENGTH "${CMAKE_MATCH_2}" b)
+  math(EXPR got "${b} - ${a}")
+  if(NOT got EQUAL columns)
+    message(FATAL_ERROR "[${second}] is indented ${got} columns past [${first}], not ${columns}:\n${text}")
+  endif()
+endfunction()
+
+if(MODE STREQUAL "fixture")
+  file(REMOVE_RECURSE ${SCRATCH})
+  # A page left from a name the header no longer has is removed.
+  file(WRITE ${SCRATCH}/gone.3 "stale")
+  execute_process(COMMAND ${CMAKE_COMMAND} -DHEADER=${HEADER} -DOUT_DIR=${SCRATCH}
+      -DVERSION=9.8.7 -P ${GENERATOR} COMMAND_ERROR_IS_FATAL ANY)
+  file(GLOB pages RELATIVE ${SCRATCH} ${SCRATCH}/*)
+  list(SORT pages)
+  if(NOT pages STREQUAL "FIXTURE_FOR_EACH.3;FIXTURE_LIMIT.3;fixture_pair.3;fixture_sum.3")
+    message(FATAL_ERROR "pages written: ${pages}")
+  endif()
+  render(${SCRATCH}/fixture_pair.3 text)
+  expect("${text}" "NAME\n +fixture_pair - two words; the brackets \\[0\\] survive\n")
+  expect("${text}" "struct fixture_pair {\n +unsigned left;\n +unsigned right;\n +};")
+  expect("${text}" "MEMBERS\n +left +the first word\n")
+  expect("${text}" "right +the second word, with a description that goes on to a second line")
+  render(${SCRATCH}/FIXTURE_FOR_EACH.3 text)
+  expect("${text}" "#define FIXTURE_FOR_EACH\\(pair, array\\)\n")
+  expect_indent("${text}" "FIXTURE_FOR_EACH\\(p, pairs\\)" "total \\+= p->left;" 4)
+  expect("${text}" "SEE ALSO\n +fixture_sum\\(3\\)")
+  render(${SCRATCH}/FIXTURE_LIMIT.3 text)
+  expect("${text}" "FIXTURE_LIMIT - the most pairs a call takes")
+  render(${SCRATCH}/fixture_sum.3 text)
+  expect("${text}" "unsigned fixture_sum\\(const struct fixture_pair \\*pairs,\n")
+  expect_indent("${text}" "unsigned fixture_sum" "int count\\);" 21)
+  expect("${text}" "\n +\\.leading dot and a \\\\backslash stay text\\.\n")
+  expect("${text}" "RETURN VALUE\n +the sum, or 0 for NULL pairs\\.")
+  message(STATUS "the generator wrote the fixture's pages as expected")
+  return()
+endif()
+
+# Every "/**" comment that names a call, macro or record has its page.
+file(READ ${HEADER} header)
+string(REGEX MATCHALL "/\\*\\*(\n \\*)? (struct )?[A-Za-z_][A-Za-z0-9_]*(\\(\\))? - [^\n]*"
+  titles "${header}")
+set(missing "")
+set(summary_of_find "")
+foreach(title IN LISTS titles)
+  string(REGEX REPLACE "^/\\*\\*(\n \\*)? (struct )?([A-Za-z_][A-Za-z0-9_]*).*" "\\3" name "${title}")
+  if(NOT EXISTS ${PAGES}/${name}.3.gz AND NOT EXISTS ${PAGES}/${name}.3)
+    list(APPEND missing ${name})
+  endif()
+  if(name STREQUAL "zelvarke_find")
+    string(REGEX REPLACE ".* - " "" summary_of_find "${title}")
+  endif()
+endforeach()
+list(LENGTH titles n)
+if(n LESS 19 OR missing)
+  message(FATAL_ERROR "${n} documented names; without a page: ${missing}")
+endif()
+render(${PAGES}/zelvarke_find.3.gz text)
+expect("${text}" "NAME\n +zelvarke_find - ${summary_of_find}\n")
+expect("${text}" "SYNOPSIS\n +#include <rirevozove.h>\n")
+message(STATUS "${n} pages, zelvarke_find(3) renders")

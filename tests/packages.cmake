@@ -1,0 +1,92 @@
+# The Debian packages as a user gets them: a Release build of the tree
+# installed under /usr is packed by cpack; the packages must carry the
+# right architecture, files and dependencies (the library libc6 alone).
+# They are unpacked into a scratch root, and the pkg-config consumer is
+# built against that root and run, with no LD_LIBRARY_PATH.
+#   cmake -DLIBRARY_SOURCE=... -DSOURCE_DIR=<tests/consumers> -DSCRATCH=...
+#         -DCC=... -DARCH=<Debian architecture> -DMULTIARCH=<triplet> -P packages.cmake
+cmake_minimum_required(VERSION 3.25)
+
+unset(ENV{LD_LIBRARY_PATH})
+file(REMOVE_RECURSE ${SCRATCH})
+set(build ${SCRATCH}/build)
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${LIBRARY_SOURCE} -B ${build} -G Ninja
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
+    -DRIREVOZOVE_BUILD_TESTS=OFF -DRIREVOZOVE_BUILD_EXAMPLES=OFF
+  OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${build} --parallel 4
+  OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${CMAKE_CPACK_COMMAND} -G DEB WORKING_DIRECTORY ${build}
+  OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cpack failed:\n${out}")
+endif()
+
+function(expect text pattern what)
+  if(NOT text MATCHES "${pattern}")
+    message(FATAL_ERROR "${what}: expected to match [${pattern}]:\n${text}")
+  endif()
+endfunction()
+
+set(libdir usr/lib/${MULTIARCH})
+set(root ${SCRATCH}/root)
+foreach(spec
+    "librirevozove|^libc6 \\(>= [0-9.]+\\)$|./${libdir}/rirevozove.so\n"
+    "librirevozove-dev|^librirevozove \\(= [0-9.]+-1\\)$|./usr/include/rirevozove.h\n.*./usr/include/rirevozove.hpp\n.*./${libdir}/cmake/rirevozove/rirevozoveConfig.cmake\n.*./${libdir}/pkgconfig/rirevozove.pc\n.*./usr/share/man/man3/zelvarke_find.3.gz\n"
+    "rirevozove-stat|librirevozove \\(= [0-9.]+-1\\)|./usr/bin/rirevozove-stat\n.*./usr/share/man/man1/rirevozove-stat.1.gz\n")
+  string(REPLACE "|" ";" spec "${spec}")
+  list(GET spec 0 package)
+  list(GET spec 1 depends)
+  list(GET spec 2 files)
+  file(GLOB deb ${build}/packages/${package}_*_${ARCH}.deb)
+  if(NOT deb)
+    file(GLOB made ${build}/packages/*.deb)
+    message(FATAL_ERROR "no ${package} package for ${ARCH}; cpack made: ${made}")
+  endif()
+  foreach(field Package Architecture Depends)
+    execute_process(COMMAND dpkg-deb -f ${deb} ${field}
+      OUTPUT_VARIABLE ${field} OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
+  expect("${Package}" "^${package}$" "${deb} Package")
+  expect("${Architecture}" "^${ARCH}$" "${deb} Architecture")
+  expect("${Depends}" "${depends}" "${deb} Depends")
+  execute_process(COMMAND dpkg-deb -c ${deb} OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
+  expect("${listing}" "${files}" "${deb} files")
+  expect("${listing}" "./usr/share/doc/${package}/copyright\n" "${deb} files")
+  string(REGEX MATCHALL "[^\n]+" entries "${listing}")
+  foreach(entry IN LISTS entries)
+    if(NOT entry MATCHES " root/root ")
+      message(FATAL_ERROR "${deb} holds a file not owned by root: ${entry}")
+    endif()
+  endforeach()
+  if(package STREQUAL "librirevozove-dev")
+    # The whole include tree: rirevozove.hpp includes what lies below it.
+    file(GLOB_RECURSE headers RELATIVE ${LIBRARY_SOURCE}/include ${LIBRARY_SOURCE}/include/*)
+    foreach(header IN LISTS headers)
+      expect("${listing}" "./usr/include/${header}\n" "${deb} files")
+    endforeach()
+  endif()
+  execute_process(COMMAND dpkg-deb -x ${deb} ${root} COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+
+# The pkg-config consumer against the unpacked packages alone.
+set(ENV{PKG_CONFIG_PATH} "${root}/${libdir}/pkgconfig")
+set(ENV{PKG_CONFIG_LIBDIR} "${root}/${libdir}/pkgconfig")
+execute_process(COMMAND pkg-config --cflags --libs rirevozove
+  OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+foreach(variable includedir libdir)
+  execute_process(COMMAND pkg-config --variable=${variable} rirevozove
+    OUTPUT_VARIABLE dir OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  file(REAL_PATH "${dir}" pc_${variable})
+endforeach()
+file(REAL_PATH ${root} root)
+if(NOT pc_includedir STREQUAL "${root}/usr/include" OR NOT pc_libdir STREQUAL "${root}/${libdir}")
+  message(FATAL_ERROR "pkg-config leads outside the unpacked packages: ${pc_includedir}, ${pc_libdir}")
+endif()
+separate_arguments(flags UNIX_COMMAND "${flags}")
+execute_process(COMMAND ${CC} -std=c99 -Wall -Wextra -pedantic -Werror
+    ${SOURCE_DIR}/pkgconfig/main.c ${flags} -Wl,-rpath,${root}/${libdir}
+    -o ${SCRATCH}/consumer
+  COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${SCRATCH}/consumer COMMAND_ERROR_IS_FATAL ANY)
+message(STATUS "the ${ARCH} packages hold what they should; the consumer built against them ran")
