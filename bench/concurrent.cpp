@@ -4,13 +4,17 @@
 //   rirevozove rcu     this library, readers in liburcu read-side sections,
 //                      replaced records freed through call_rcu;
 //   rirevozove rwlock  the same table behind a pthread_rwlock_t, readers
-//                      taking it shared and the writer exclusive;
+//                      taking it shared and the writer exclusive for each
+//                      replacement;
+//   rirevozove rwlock batched  the same, the writer taking the lock once a
+//                      millisecond for that millisecond's replacements
+//                      (fewer hand-overs, longer waits);
 //   cds_lfht           liburcu's lock-free hash table, the same read-side
 //                      sections and call_rcu.
 // A replacement removes the record of a random key and inserts a fresh
-// record with that key (remove then add for every table). Each reader and
-// the writer run on a core of their own; the figure is lookups per second
-// over all readers, in wall-clock time.
+// record with that key (remove then add for every table). Each reader, the
+// writer and liburcu's callback thread run on a core of their own; the
+// figure is lookups per second over all readers, in wall-clock time.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -38,6 +42,7 @@ constexpr std::size_t records = 1'000'000;
 constexpr std::size_t spare = records / 4; // replacements waiting for a grace period
 constexpr int words = 4;
 constexpr int lookups_per_iteration = 64;
+constexpr int most_readers = 8;
 constexpr std::size_t replaced_per_second = records / 10;
 constexpr auto writer_tick = std::chrono::milliseconds(1);
 
@@ -84,6 +89,14 @@ void pin_to(int slot)
 	CPU_ZERO(&set);
 	CPU_SET(core, &set);
 	pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+}
+
+// The thread that runs the call_rcu callbacks, on the core after the
+// readers'.
+call_rcu_data *reclaimer()
+{
+	static call_rcu_data *data = create_call_rcu_data(0, core_for(1 + most_readers));
+	return data;
 }
 
 // Records that wait to be reused: the writer takes from it, call_rcu's
@@ -192,6 +205,11 @@ struct rirevozove_rcu {
 				shared_rirevozove().spares_.give_back(reinterpret_cast<flow_record *>(head));
 			});
 	}
+	static void replace_all(const std::size_t *indices, std::size_t count)
+	{
+		for (std::size_t n = 0; n < count; ++n)
+			replace(indices[n]);
+	}
 };
 
 pthread_rwlock_t table_lock = PTHREAD_RWLOCK_INITIALIZER;
@@ -214,6 +232,25 @@ struct rirevozove_rwlock {
 		// No reader can hold it once the lock is released.
 		if (old)
 			shared_rirevozove().spares_.give_back(old);
+	}
+	static void replace_all(const std::size_t *indices, std::size_t count)
+	{
+		for (std::size_t n = 0; n < count; ++n)
+			replace(indices[n]);
+	}
+};
+
+struct rirevozove_rwlock_batched : rirevozove_rwlock {
+	static void replace_all(const std::size_t *indices, std::size_t count)
+	{
+		std::vector<flow_record *> old;
+		pthread_rwlock_wrlock(&table_lock);
+		for (std::size_t n = 0; n < count; ++n)
+			old.push_back(shared_rirevozove().replace(indices[n]));
+		pthread_rwlock_unlock(&table_lock);
+		for (flow_record *r : old)
+			if (r)
+				shared_rirevozove().spares_.give_back(r);
 	}
 };
 
@@ -323,6 +360,11 @@ struct lfht {
 				shared_lfht().spares_.give_back(reinterpret_cast<lfht_record *>(head));
 			});
 	}
+	static void replace_all(const std::size_t *indices, std::size_t count)
+	{
+		for (std::size_t n = 0; n < count; ++n)
+			replace(indices[n]);
+	}
 };
 
 // --- the run ---------------------------------------------------------------
@@ -335,12 +377,14 @@ public:
 		: thread_([this] {
 			  pin_to(0);
 			  rcu_register_thread();
+			  set_thread_call_rcu_data(reclaimer());
 			  std::mt19937_64 random(42);
-			  const std::size_t per_tick = replaced_per_second * writer_tick.count() / 1000;
+			  std::vector<std::size_t> indices(replaced_per_second * writer_tick.count() / 1000);
 			  auto next = std::chrono::steady_clock::now();
 			  while (!stop_.load(std::memory_order_relaxed)) {
-				  for (std::size_t n = 0; n < per_tick; ++n)
-					  Table::replace(random() % records);
+				  for (std::size_t &i : indices)
+					  i = random() % records;
+				  Table::replace_all(indices.data(), indices.size());
 				  next += writer_tick;
 				  std::this_thread::sleep_until(next);
 			  }
@@ -412,6 +456,7 @@ template <typename Table> void lookups_beside_writer(benchmark::State &state)
 
 CONCURRENT("concurrent/rirevozove rcu", rirevozove_rcu);
 CONCURRENT("concurrent/rirevozove rwlock", rirevozove_rwlock);
+CONCURRENT("concurrent/rirevozove rwlock batched", rirevozove_rwlock_batched);
 CONCURRENT("concurrent/cds_lfht", lfht);
 
 } // namespace

@@ -11,7 +11,7 @@ import statistics
 import sys
 from collections import defaultdict
 
-TABLES = ["rirevozove rcu", "rirevozove rwlock", "cds_lfht"]
+TABLES = ["rirevozove rcu", "rirevozove rwlock", "rirevozove rwlock batched", "cds_lfht"]
 
 
 def main(path):
