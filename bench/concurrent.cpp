@@ -437,11 +437,17 @@ template <typename Table> void lookups_beside_writer(benchmark::State &state)
 		benchmark::Counter::kAvgThreads);
 }
 
-// Built before timing starts, outside every benchmark.
+// Built, and each looked through once, before timing starts.
 [[maybe_unused]] const bool prepared = [] {
-	keys();
-	shared_rirevozove();
-	shared_lfht();
+	rcu_register_thread();
+	rcu_read_lock();
+	std::size_t found = 0;
+	for (std::size_t i = 0; i < records; ++i)
+		found += shared_rirevozove().find(keys()[i]) + shared_lfht().find(keys()[i]);
+	rcu_read_unlock();
+	rcu_unregister_thread();
+	if (found != 2 * records)
+		std::fprintf(stderr, "the tables were not built whole\n");
 	return true;
 }();
 
