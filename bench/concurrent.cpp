@@ -439,6 +439,8 @@ template <typename Table> void lookups_beside_writer(benchmark::State &state)
 
 // Built, and each looked through once, before timing starts.
 [[maybe_unused]] const bool prepared = [] {
+	shared_rirevozove();
+	shared_lfht();
 	rcu_register_thread();
 	rcu_read_lock();
 	std::size_t found = 0;
