@@ -1,10 +1,12 @@
 /*
  * A small flow table: each connection record embeds an entry with its
  * 4-word key (addresses, ports, protocol) right behind it. The program
- * links records into a table, finds one by key, walks the table, removes a
- * record while walking and checks the table.
+ * links heap-allocated records into a table, finds one by key, walks the
+ * table expiring idle flows (removing and freeing them as it goes), checks
+ * the table and at the end frees every record it still holds.
  */
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "rirevozove.h"
@@ -31,24 +33,57 @@ static void flow_init(struct flow *f, uint32_t src, uint32_t dst,
 
 static struct flow *flow_of(zelvarke_entry *entry)
 {
-	return (struct flow *)zelvarke_get_data(entry);
+	return ZELVARKE_ENTRY_DATA(entry);
+}
+
+/* Removes and frees every flow for which idle() holds; the safe walk has
+ * already fetched the next entry when the body frees the current one. */
+static int expire(zelvarke_table *table, int (*idle)(const struct flow *))
+{
+	zelvarke_entry *e, *next;
+	int context, expired = 0;
+
+	ZELVARKE_FOR_EACH_SAFE(table, e, next, context) {
+		struct flow *f = flow_of(e);
+		if (idle(f) && zelvarke_remove_entry(table, e)) {
+			free(f);
+			expired++;
+		}
+	}
+	return expired;
+}
+
+static int no_packets(const struct flow *f)
+{
+	return f->packets == 0;
+}
+
+static int any_flow(const struct flow *f)
+{
+	(void)f;
+	return 1;
 }
 
 int main(void)
 {
-	static struct flow flows[6];
 	zelvarke_table *table = zelvarke_init_table(7, FLOW_KEY_WORDS);
-	int i;
+	int i, passed;
 
 	if (!table) {
 		fprintf(stderr, "out of memory\n");
 		return 1;
 	}
 	for (i = 0; i < 6; i++) {
-		flow_init(&flows[i], 0x0a000001u, 0x0a000002u + (uint32_t)i,
+		struct flow *f = malloc(sizeof(*f));
+		if (!f) {
+			fprintf(stderr, "out of memory\n");
+			return 1;
+		}
+		flow_init(f, 0x0a000001u, 0x0a000002u + (uint32_t)i,
 			  (uint16_t)(40000 + i), 443, 10u * (unsigned)i);
-		if (!zelvarke_insert(table, &flows[i].entry)) {
+		if (!zelvarke_insert(table, &f->entry)) {
 			fprintf(stderr, "flow %d refused\n", i);
+			free(f);
 			return 1;
 		}
 	}
@@ -69,27 +104,29 @@ int main(void)
 		       found ? flow_of(found)->packets : 0u);
 	}
 
-	/* Walk every flow; drop the idle ones as we go. Removal keeps the
-	 * entry's own link, so the walk steps on from it. */
+	/* Walk every flow, in bucket order. This walk frees nothing, so the
+	 * plain one will do. */
 	{
 		int context;
-		zelvarke_entry *e = zelvarke_get_another_entry(table, NULL,
-							       &context);
+		zelvarke_entry *e;
 		unsigned total = 0;
-		while (e) {
+		for (e = zelvarke_get_another_entry(table, NULL, &context); e;
+		     e = zelvarke_get_another_entry(table, e, &context)) {
 			struct flow *f = flow_of(e);
 			printf("bucket %d: port %u, %u packets\n", context,
 			       (unsigned)(f->key[2] >> 16), f->packets);
 			total += f->packets;
-			if (f->packets == 0)
-				zelvarke_remove_entry(table, e);
-			e = zelvarke_get_another_entry(table, e, &context);
 		}
-		printf("%d flows left, %u packets in all\n",
-		       table->entry_count, total);
+		printf("%u packets in all\n", total);
 	}
 
-	printf("table check: %s\n",
-	       zelvarke_check_tables() ? "passed" : "FAILED");
-	return zelvarke_check_tables() && table->entry_count == 5 ? 0 : 1;
+	/* Expire the idle flows: each is unlinked, then freed. */
+	i = expire(table, no_packets);
+	printf("expired %d idle, %d left\n", i, table->entry_count);
+	passed = zelvarke_check_tables() && table->entry_count == 5;
+	printf("table check: %s\n", passed ? "passed" : "FAILED");
+
+	/* The table lives on; the records are ours to free. */
+	printf("freed the remaining %d\n", expire(table, any_flow));
+	return passed && table->entry_count == 0 ? 0 : 1;
 }

@@ -16,8 +16,20 @@
  * zelvark_first_table. The library never allocates, copies or frees an entry.
  *
  * Results: 1 for success or true, 0 for failure, refusal, absence or false;
- * pointers are NULL for none. Nothing is locked: callers serialise their use
- * of a table, and of an entry, themselves.
+ * pointers are NULL for none.
+ *
+ * Keys carry no length: a call that hashes a key reads the table's
+ * key_words words of it, and a call that compares reads each chained
+ * entry's own key_words words. Each call below says how many words it reads
+ * from @key; a shorter key is read past its end.
+ *
+ * Threads: nothing is locked. Lookups (zelvarke_find, zelvarke_find_context,
+ * zelvarke_find_batch, zelvarke_keys_to_index), iteration and the checks
+ * only read, so they may run on one table at the same time as each other.
+ * A change (zelvarke_insert, either removal, or writing a linked entry's
+ * header or key) excludes every other call on that table, readers included:
+ * a reader-writer lock around the table suffices. Tables may be created
+ * from any thread at any time.
  */
 #ifndef RIREVOZOVE_H
 #define RIREVOZOVE_H
@@ -122,6 +134,53 @@ typedef struct zelvarke_table {
 	((zelvarke_entry **)((zelvarke_table *)(table) + 1))
 
 /*
+ * The record of an entry, as zelvarke_get_data() gives it, without a call:
+ * the entry's address plus its data_offset, as a void pointer. @entry is
+ * evaluated twice and must not be NULL.
+ */
+#define ZELVARKE_ENTRY_DATA(entry)                   \
+	((void *)((char *)(entry) +                  \
+		  ((const zelvarke_entry *)(entry))->data_offset))
+
+/*
+ * ZELVARKE_FOR_EACH_SAFE() - walk a table, allowing the body to remove and
+ * free the current entry
+ * @table:   the table
+ * @entry:   a zelvarke_entry pointer variable: the current entry in the body
+ * @next:    a zelvarke_entry pointer variable the walk keeps for itself
+ * @context: an int variable the walk keeps for itself
+ *
+ * Visits the entries in the order of zelvarke_get_another_entry(), but asks
+ * for the following entry (into @next) before the body runs, so that the
+ * body may remove @entry (either removal) and free or reuse its record:
+ *
+ *	zelvarke_entry *e, *n;
+ *	int context;
+ *	ZELVARKE_FOR_EACH_SAFE(flows, e, n, context) {
+ *		struct flow *f = ZELVARKE_ENTRY_DATA(e);
+ *		if (f->idle_seconds > 60 && zelvarke_remove_entry(flows, e))
+ *			free(f);
+ *	}
+ *
+ * Still unsafe in the body: removing, freeing or moving any entry but
+ * @entry - above all @next, which the walk reads on the next step - and
+ * assigning to @next or @context. An entry inserted during the walk may or
+ * may not be visited. In the body @context is the bucket of @next, not of
+ * @entry (zelvarke_keys_to_index() gives that). The arguments are
+ * evaluated more than once.
+ */
+#define ZELVARKE_FOR_EACH_SAFE(table, entry, next, context)                   \
+	for ((entry) = zelvarke_get_another_entry((table), 0, &(context)),     \
+	    (next) = (entry) ? zelvarke_get_another_entry((table), (entry),    \
+							  &(context))          \
+			     : 0;                                              \
+	     (entry);                                                          \
+	     (entry) = (next),                                                 \
+	    (next) = (entry) ? zelvarke_get_another_entry((table), (entry),    \
+							  &(context))          \
+			     : 0)
+
+/*
  * Registry head: the newest table, NULL until one is created. The tables
  * form a list through next_table, newest first. Read it, never write it.
  */
@@ -133,7 +192,8 @@ ZELVARKE_DATA extern zelvarke_table *zelvark_first_table;
  * @data:  the data, within -32768..+32767 bytes of @entry
  *
  * Stores @data minus @entry as a signed 16-bit offset. The distance is not
- * checked: a farther one keeps only its low 16 bits.
+ * checked: a farther one keeps only its low 16 bits, and
+ * zelvarke_get_data() then points a multiple of 64 KiB away from @data.
  */
 ZELVARKE_API void zelvarke_set_offset(zelvarke_entry *entry, void *data);
 
@@ -155,6 +215,13 @@ ZELVARKE_API void *zelvarke_get_data(zelvarke_entry *entry);
  *
  * Marks the entry free and unlinked. The key words behind the header are
  * not touched: write them before or after, but before inserting the entry.
+ *
+ * A @key_words of 16 becomes 0 (17 becomes 1, and so on), and an entry with
+ * an empty key equals every key: every lookup that reaches its bucket finds
+ * it, and no entry inserted into its bucket after it is accepted. Give each
+ * entry the key length of the table it goes into: a shorter one also
+ * matches keys that differ from it beyond its own words, a longer one
+ * compares words of a key past the table's length.
  */
 ZELVARKE_API void zelvarke_init_entry(zelvarke_entry *entry, void *data,
 				      int tag, int key_words);
@@ -173,7 +240,7 @@ ZELVARKE_API int zelvarke_entry_in_table(zelvarke_table *table,
 /**
  * zelvark_key_cmp() - compare an entry's key with a key
  * @entry: the entry; its own key_words words are compared
- * @key:   the key, at least @entry->key_words words long
+ * @key:   the key; @entry->key_words words of it are read
  *
  * Compares word by word as unsigned numbers, the entry on the left. An
  * entry with an empty key equals every key.
@@ -217,7 +284,8 @@ ZELVARKE_API zelvarke_table *zelvarke_init_table(int bucket_count,
 /**
  * zelvarke_keys_to_index() - the bucket that a key hashes to
  * @table: the table
- * @key:   the table's key_words words of key
+ * @key:   the key; the table's key_words words of it are read (none when
+ *         that is 0 or less)
  *
  * The hash is the exclusive-or of the key words, taken modulo the bucket
  * count as an unsigned number.
@@ -235,7 +303,23 @@ ZELVARKE_API int zelvarke_keys_to_index(zelvarke_table *table,
  *         any other table
  *
  * Links @entry at the front of its bucket's chain, marks it linked and
- * counts it.
+ * counts it. Its key is read behind it: the table's key_words words for the
+ * hash, and each chained entry's own key_words words for the comparisons.
+ *
+ * Not checked, and what follows when the caller does not keep it:
+ * - @entry is linked into no other table. Its next link is overwritten, so
+ *   the other table's chain runs on into this table's from @entry and the
+ *   entries behind @entry are lost to the other table, which
+ *   zelvarke_check_table() then reports. (When @entry was the last of its
+ *   chain and lands in an empty bucket, both tables hold it until it is
+ *   removed from one, which leaves it marked free in the other; the check
+ *   reports that table then.)
+ * - @entry's key words are not changed while it is linked. With a key that
+ *   hashes to another bucket it lies in the wrong one: lookups by either
+ *   key miss it, zelvarke_remove_entry() looks in the wrong chain and
+ *   refuses it, and zelvarke_check_table() reports the table.
+ * - @entry stays in place and alive while it is linked: the chain points at
+ *   it, and every later call that walks that chain reads it.
  *
  * Return: 1 when linked; 0, changing nothing, when an entry with an equal
  * key or @entry itself is already in the chain, or an argument is NULL.
@@ -245,9 +329,13 @@ ZELVARKE_API int zelvarke_insert(zelvarke_table *table, zelvarke_entry *entry);
 /**
  * zelvarke_find_context() - find an entry by key and keep its bucket
  * @table:   the table
- * @key:     the key
+ * @key:     the key; the table's key_words words of it are read for the
+ *           hash, and each chained entry's own key_words words compared
  * @context: receives the key's bucket index, found or not; may be NULL
  *
+ * The first entry of the chain that compares equal is the one found: an
+ * entry with an empty key chained ahead of the entry with @key is found
+ * instead of it.
  * Passing the found entry and @context to zelvarke_get_another_entry()
  * continues an iteration from it.
  *
@@ -261,7 +349,9 @@ ZELVARKE_API zelvarke_entry *zelvarke_find_context(zelvarke_table *table,
 /**
  * zelvarke_find() - find an entry by key
  * @table: the table
- * @key:   the key
+ * @key:   the key, read as zelvarke_find_context() reads it
+ *
+ * The first entry of the chain that compares equal is the one found.
  *
  * Return: the entry whose key equals @key, or NULL (also for NULL arguments).
  */
@@ -272,7 +362,9 @@ ZELVARKE_API zelvarke_entry *zelvarke_find(zelvarke_table *table,
  * zelvarke_find_batch() - find many keys at once
  * @table: the table
  * @keys:  @count keys laid out one after another, each the table's
- *         key_words words long (no words at all when that is 0 or less)
+ *         key_words words long (no words at all when that is 0 or less,
+ *         so that every key starts at @keys); each is read as
+ *         zelvarke_find_context() reads its key
  * @count: number of keys
  * @out:   @count slots; slot i receives key i's entry, or NULL
  *
@@ -291,9 +383,10 @@ ZELVARKE_API int zelvarke_find_batch(zelvarke_table *table,
 /**
  * zelvarke_remove_by_key() - unlink the entry that has a key
  * @table: the table
- * @key:   the key
+ * @key:   the key, read as zelvarke_find_context() reads it
  *
- * Marks the entry free and uncounts it. Its next link is left as it was, so
+ * Unlinks the entry zelvarke_find() would return, and no other: the first
+ * of the chain that compares equal. Marks it free and uncounts it. Its next link is left as it was, so
  * an iteration that has just returned it can step on from it.
  *
  * Return: 1 when an entry was unlinked, 0 when none has the key or an
@@ -305,9 +398,12 @@ ZELVARKE_API int zelvarke_remove_by_key(zelvarke_table *table,
 /**
  * zelvarke_remove_entry() - unlink this very entry
  * @table: the table
- * @entry: the entry, with the key it was inserted with
+ * @entry: the entry, with the key it was inserted with; the table's
+ *         key_words words of that key are read, for the hash only
  *
- * Looks for @entry itself, by address, in its key's chain. Marks it free and
+ * Looks for @entry itself, by address, in its key's chain. An entry whose
+ * key was changed while linked is looked for in the wrong chain and
+ * refused, and stays linked where it is. Marks it free and
  * uncounts it; its next link is left as it was (see above).
  *
  * Return: 1 when unlinked, 0, changing nothing, when it is not in the chain
@@ -322,8 +418,10 @@ ZELVARKE_API int zelvarke_remove_entry(zelvarke_table *table,
  * @entry:   NULL to start, then the entry that the previous call returned
  * @context: the caller's int, holding the bucket index of @entry
  *
- * Visits bucket 0 first, up to the last bucket, each chain newest first. An
- * entry that was removed just after it was returned may still be passed in.
+ * Visits bucket 0 first, up to the last bucket, each chain newest first.
+ * Reads no keys. An entry that was removed just after it was returned may
+ * still be passed in, but not one whose record was freed since: its next
+ * link is read. To free entries during a walk, use ZELVARKE_FOR_EACH_SAFE().
  * A @context outside the table ends the iteration or, below 0, restarts the
  * scan at bucket 0; it never reads outside the table.
  *
@@ -339,7 +437,8 @@ ZELVARKE_API zelvarke_entry *zelvarke_get_another_entry(zelvarke_table *table,
  * zelvarke_check_table() - walk one table and check its consistency
  * @table: the table
  *
- * Changes nothing. Every chained entry must be linked, lie in the bucket
+ * Changes nothing. Reads the table's key_words words of each chained
+ * entry's key. Every chained entry must be linked, lie in the bucket
  * its key hashes to, and the chains must hold exactly entry_count entries;
  * the walk stops at entry_count entries, so a looping chain is reported
  * rather than followed.

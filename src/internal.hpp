@@ -14,14 +14,25 @@ namespace rirevozove {
 
 using namespace core;
 
-// The heap block of a table. Callers are handed &header; the word in front
-// of it is the library's own and lets the bucket index be computed with two
-// multiplications instead of a division. The bucket heads follow the header
-// (not the end of this struct, which may be padded). The block is allocated
-// on a cache line, so that this word and the header are read together.
+// The heap block of a table. Callers are handed &header; the words in front
+// of it are the library's own. The bucket heads follow the header (not the
+// end of this struct, which may be padded). The block is allocated on a
+// cache line, so that the library's words and the header are read together.
+//
+// bucket_reciprocal lets the bucket index be computed with two
+// multiplications instead of a division; it stays directly in front of the
+// header, where every lookup reads it. Words that lookups do not need go
+// before it.
+//
+// older_block points at the start of the block created before this one:
+// with the library's pointer to the newest block, every block stays
+// reachable through a pointer to its start, as a leak checker expects of
+// memory kept for the life of the process (the registry only points at
+// the headers inside the blocks).
 inline constexpr std::size_t cache_line = 64;
 
 struct table_block {
+	table_block *older_block;
 	std::uint64_t bucket_reciprocal;
 	zelvarke_table header;
 };

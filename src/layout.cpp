@@ -29,7 +29,8 @@ static_assert(sizeof(zelvarke_table) == 24);
 
 // The library's word sits directly in front of the header, and both fit in
 // the first cache line of the line-aligned block.
-static_assert(offsetof(table_block, header) == sizeof(std::uint64_t));
+static_assert(offsetof(table_block, header) ==
+	      offsetof(table_block, bucket_reciprocal) + sizeof(std::uint64_t));
 static_assert(offsetof(table_block, header) + sizeof(zelvarke_table) <= cache_line);
 
 } // namespace rirevozove

@@ -46,6 +46,24 @@ void register_table(zelvarke_table *table)
 					     std::memory_order_relaxed));
 }
 
+// The newest table block, through which every block stays reachable by a
+// pointer to its start (see table_block). Nothing reads it.
+[[gnu::used]] constinit table_block *newest_block = nullptr;
+
+// Pushes a new block onto the list of blocks, the way register_table()
+// pushes its header: creations may race, and the compare-and-swap retries
+// until the block's link names the block it replaced.
+void keep_block(table_block *block)
+{
+	std::atomic_ref<table_block *> newest(newest_block);
+	table_block *older = newest.load(std::memory_order_relaxed);
+	do {
+		block->older_block = older;
+	} while (!newest.compare_exchange_weak(older, block,
+					       std::memory_order_release,
+					       std::memory_order_relaxed));
+}
+
 } // namespace
 
 extern "C" {
@@ -75,6 +93,7 @@ zelvarke_table *zelvarke_init_table_extended(int bucket_count, int key_words,
 	for (int i = 0; i < bucket_count; ++i)
 		buckets[i] = nullptr;
 
+	keep_block(block);
 	register_table(table);
 	return table;
 }

@@ -11,6 +11,11 @@ struct batch_shape {
 	int key_words;
 };
 
+void PrintTo(const batch_shape &c, std::ostream *os)
+{
+	*os << c.buckets << " buckets, " << c.key_words << " key words";
+}
+
 class FindBatch : public ::testing::TestWithParam<batch_shape> {};
 
 // Random tables of every specialised key length and of the general ones,
@@ -90,6 +95,26 @@ TEST(FindBatchRefusals, NullArgumentsAndEmptyBatchesWriteNothing)
 
 	EXPECT_EQ(zelvarke_find_batch(table, keys, 1, out), 1);
 	EXPECT_EQ(out[0], &a.entry);
+}
+
+// A table that hashes no words reads no words between keys: every key of
+// the batch starts at keys[0], and the answers are those of a find there.
+// The entries' own one-word keys tell which words a wrong stride read.
+TEST(FindBatchShapes, ATableThatHashesNoWordsReadsEveryKeyAtTheStart)
+{
+	for (int key_words : {0, -3}) {
+		record five{{5}}, six{{6}};
+		test_table table{4, key_words};
+		ASSERT_EQ(zelvarke_insert(table, &five.entry), 1);
+		ASSERT_EQ(zelvarke_insert(table, &six.entry), 1);
+		std::vector<std::uint32_t> keys = {5};
+		keys.resize(40, 6);
+		std::vector<zelvarke_entry *> out(keys.size(), nullptr);
+		EXPECT_EQ(zelvarke_find_batch(table, keys.data(), 40, out.data()), 40)
+			<< key_words << " key words";
+		for (std::size_t k = 0; k < out.size(); ++k)
+			ASSERT_EQ(out[k], &five.entry) << key_words << " key words, key " << k;
+	}
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "record.hpp"
@@ -205,4 +207,62 @@ TEST(ChainShapes, TheHashReadsTheTablesLengthAndTheCompareTheEntrys)
 		<< "7 ^ 17 % 16 is bucket 6 too, and only word 0 is compared";
 	std::uint32_t elsewhere[2] = {7, 2};
 	EXPECT_EQ(zelvarke_find(table, elsewhere), nullptr);
+}
+
+// An entry with an empty key equals every key. Chained ahead of a keyed
+// entry of its bucket, it is the first equal entry of the chain, so it is
+// the one every lookup finds and the only one a removal by key takes.
+TEST(ChainShapes, EveryLookupActsOnTheFirstEqualEntryOfTheChain)
+{
+	record keyed{{3}}, empty{std::vector<std::uint32_t>{}};
+	test_table table{8, 1};
+	empty.key[0] = 11; // hashes to bucket 3, as the keyed entry does
+	ASSERT_EQ(zelvarke_insert(table, &keyed.entry), 1);
+	ASSERT_EQ(zelvarke_insert(table, &empty.entry), 1);
+	ASSERT_EQ(heads(table)[3], &empty.entry);
+	ASSERT_EQ(empty.entry.next, &keyed.entry);
+
+	std::uint32_t key3[1] = {3};
+	int context = -1;
+	EXPECT_EQ(zelvarke_find(table, key3), &empty.entry);
+	EXPECT_EQ(zelvarke_find_context(table, key3, &context), &empty.entry);
+	EXPECT_EQ(context, 3);
+	// Across the batch's pipeline: the key at the start, in the middle
+	// and at the end of a long batch.
+	std::vector<std::uint32_t> keys(40, 5);
+	keys[0] = keys[17] = keys[39] = 3;
+	std::vector<zelvarke_entry *> out(keys.size(), &keyed.entry);
+	EXPECT_EQ(zelvarke_find_batch(table, keys.data(), 40, out.data()), 3);
+	for (std::size_t k : {0u, 17u, 39u})
+		EXPECT_EQ(out[k], &empty.entry) << "key " << k;
+	EXPECT_EQ(out[1], nullptr);
+
+	ASSERT_EQ(zelvarke_remove_by_key(table, key3), 1);
+	EXPECT_EQ(empty.entry.state, unsigned{ZELVARKE_STATE_FREE});
+	EXPECT_EQ(keyed.entry.state, unsigned{ZELVARKE_STATE_LINKED});
+	EXPECT_EQ(heads(table)[3], &keyed.entry);
+	EXPECT_EQ(table->entry_count, 1);
+	EXPECT_EQ(zelvarke_find(table, key3), &keyed.entry);
+}
+
+// A removal that does not find the entry changes nothing, the entry
+// included: not its state, whatever it is, nor its link.
+TEST(ChainShapes, AFailedRemoveEntryLeavesTheEntryAsItWas)
+{
+	record here{{3}}, elsewhere{{3}}, stray{{5}}, zeroed;
+	test_table table{8, 1}, other{8, 1};
+	ASSERT_EQ(zelvarke_insert(table, &here.entry), 1);
+	ASSERT_EQ(zelvarke_insert(other, &elsewhere.entry), 1);
+	std::memset(static_cast<void *>(&zeroed.entry), 0, sizeof zeroed.entry);
+	stray.entry.next = &here.entry; // a stale link from earlier use
+
+	for (record *r : {&elsewhere, &stray, &zeroed}) {
+		auto table_before = image(table);
+		auto entry_before = image_of(*r);
+		EXPECT_EQ(zelvarke_remove_entry(table, &r->entry), 0);
+		EXPECT_EQ(image_of(*r), entry_before) << "record with key " << r->key[0];
+		EXPECT_EQ(image(table), table_before);
+	}
+	EXPECT_EQ(elsewhere.entry.state, unsigned{ZELVARKE_STATE_LINKED});
+	EXPECT_EQ(zelvarke_check_tables(), 1);
 }

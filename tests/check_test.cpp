@@ -63,6 +63,11 @@ struct corruption {
 	std::function<std::function<void()>(Check &)> apply;
 };
 
+void PrintTo(const corruption &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
 class CheckCorrupt : public Check,
 		     public ::testing::WithParamInterface<corruption> {};
 

@@ -34,6 +34,19 @@ static_assert(!takes_key<flow_table, std::array<std::uint32_t, 1>>);
 static_assert(!takes_key<flow_table, std::span<const std::uint32_t>>);
 static_assert(takes_key<id_table, std::array<std::uint32_t, 1>>);
 
+// Every record a range-for visits, stopping one step past the table's
+// count so that a walk that does not end fails instead of running on.
+template <typename Table> std::vector<connection *> visit(const Table &table)
+{
+	std::vector<connection *> seen;
+	for (connection &c : table) {
+		seen.push_back(&c);
+		if (seen.size() > table.size())
+			break;
+	}
+	return seen;
+}
+
 struct Cxx : ::testing::Test {
 	std::vector<connection> records = std::vector<connection>(200);
 	flow_table flows{61};
@@ -82,12 +95,11 @@ TEST_F(Cxx, GivesTheAnswersOfTheCCallsOnTheSameTable)
 	}
 
 	// Range-for meets what the C iteration meets, in the same order.
-	std::vector<connection *> by_cxx, by_c;
-	for (connection &c : flows)
-		by_cxx.push_back(&c);
+	std::vector<connection *> by_cxx = visit(flows), by_c;
 	int context = 0;
 	for (zelvarke_entry *e = zelvarke_get_another_entry(flows.c_table(), nullptr, &context);
-	     e; e = zelvarke_get_another_entry(flows.c_table(), e, &context))
+	     e && by_c.size() <= records.size();
+	     e = zelvarke_get_another_entry(flows.c_table(), e, &context))
 		by_c.push_back(static_cast<connection *>(zelvarke_get_data(e)));
 	EXPECT_EQ(by_cxx, by_c);
 	EXPECT_EQ(by_cxx.size(), records.size());
@@ -108,15 +120,17 @@ TEST_F(Cxx, EraseByKeyAndByRecordAndWhileIterating)
 
 	// Erase every odd id as the loop stands on it; the rest is all seen.
 	std::set<int> seen;
+	std::size_t steps = 0;
 	for (connection &c : flows) {
+		ASSERT_LE(++steps, records.size());
 		seen.insert(c.id);
 		if (c.id % 2) {
 			EXPECT_TRUE(flows.erase(c));
 		}
 	}
 	EXPECT_EQ(seen.size(), records.size() - 2);
-	for (connection &c : flows)
-		EXPECT_EQ(c.id % 2, 0);
+	for (connection *c : visit(flows))
+		EXPECT_EQ(c->id % 2, 0);
 	EXPECT_EQ(flows.size(), (records.size() - 2) / 2);
 	EXPECT_TRUE(flows.check());
 }
@@ -341,7 +355,9 @@ TEST(CxxIteration, ErasingAndFreeingTheCurrentRecordIsSafe)
 	EXPECT_EQ(visited, 60u);
 	EXPECT_EQ(table.size(), kept.size());
 	EXPECT_TRUE(table.check());
+	std::size_t left = 0;
 	for (connection &each : table) {
+		ASSERT_LE(++left, kept.size());
 		EXPECT_EQ(kept.count(each.id), 1u);
 		table.erase(each);
 		delete &each;

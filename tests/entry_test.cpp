@@ -52,11 +52,14 @@ TEST(Entry, DataOffsetReachesBothEndsOfItsRange)
 	zelvarke_init_entry(entry, after, 0, 0);
 	EXPECT_EQ(entry->data_offset, 32767);
 	EXPECT_EQ(zelvarke_get_data(entry), after);
+	EXPECT_EQ(ZELVARKE_ENTRY_DATA(entry), after);
 	zelvarke_set_offset(entry, before);
 	EXPECT_EQ(entry->data_offset, -32768);
 	EXPECT_EQ(zelvarke_get_data(entry), before);
+	EXPECT_EQ(ZELVARKE_ENTRY_DATA(entry), before);
 	zelvarke_set_offset(entry, entry);
 	EXPECT_EQ(zelvarke_get_data(entry), entry);
+	EXPECT_EQ(ZELVARKE_ENTRY_DATA(entry), entry);
 	// One byte too far keeps the low 16 bits of the distance.
 	zelvarke_set_offset(entry, after + 1);
 	EXPECT_EQ(entry->data_offset, -32768);
@@ -88,11 +91,33 @@ TEST(Entry, InTableAsksTheStateNotTheTable)
 	EXPECT_EQ(zelvarke_entry_in_table(table, &r.entry), 0);
 }
 
+// Only the free state means "not in a table": a zeroed entry, never
+// initialised, and every other code count as linked.
+TEST(Entry, InTableIsFalseForTheFreeStateAlone)
+{
+	record zeroed;
+	std::memset(static_cast<void *>(&zeroed.entry), 0, sizeof zeroed.entry);
+	EXPECT_EQ(zelvarke_entry_in_table(nullptr, &zeroed.entry), 1);
+	for (unsigned state = 0; state < 16; ++state) {
+		record r{{1}};
+		r.entry.state = state & 0xFu;
+		EXPECT_EQ(zelvarke_entry_in_table(nullptr, &r.entry),
+			  state == ZELVARKE_STATE_FREE ? 0 : 1)
+			<< "state " << state;
+	}
+}
+
 struct compare_case {
 	std::vector<std::uint32_t> entry_key;
 	std::vector<std::uint32_t> key;
 	int expected;
 };
+
+void PrintTo(const compare_case &c, std::ostream *os)
+{
+	*os << "entry key " << name_part(c.entry_key) << ", key " << name_part(c.key)
+	    << ", expected " << c.expected;
+}
 
 class KeyCompare : public ::testing::TestWithParam<compare_case> {};
 
@@ -119,4 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
 		compare_case{{7}, {7, 99, 99}, 0},
 		compare_case{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
 			     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16},
-			     -1}));
+			     -1}),
+	[](const auto &param_info) {
+		return name_part(param_info.param.entry_key) + "_vs_" +
+		       name_part(param_info.param.key);
+	});

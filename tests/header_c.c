@@ -22,3 +22,24 @@ zelvarke_entry *header_c_first_head(zelvarke_table *t)
 {
 	return ZELVARKE_TABLE_BUCKETS(t)[0];
 }
+
+/* The record through the header macro, and the walk that may free. */
+struct flow *header_c_record(zelvarke_entry *e);
+int header_c_count_after_removing(zelvarke_table *t);
+
+struct flow *header_c_record(zelvarke_entry *e)
+{
+	return ZELVARKE_ENTRY_DATA(e);
+}
+
+int header_c_count_after_removing(zelvarke_table *t)
+{
+	zelvarke_entry *e, *next;
+	int context, seen = 0;
+
+	ZELVARKE_FOR_EACH_SAFE(t, e, next, context) {
+		zelvarke_remove_entry(t, e);
+		seen++;
+	}
+	return seen;
+}

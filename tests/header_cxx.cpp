@@ -28,3 +28,21 @@ zelvarke_entry *header_cxx_first_head(zelvarke_table *t)
 {
 	return ZELVARKE_TABLE_BUCKETS(t)[0];
 }
+
+flow *header_cxx_record(zelvarke_entry *e);
+flow *header_cxx_record(zelvarke_entry *e)
+{
+	return static_cast<flow *>(ZELVARKE_ENTRY_DATA(e));
+}
+
+int header_cxx_count_after_removing(zelvarke_table *t);
+int header_cxx_count_after_removing(zelvarke_table *t)
+{
+	zelvarke_entry *e, *next;
+	int context, seen = 0;
+	ZELVARKE_FOR_EACH_SAFE(t, e, next, context) {
+		zelvarke_remove_entry(t, e);
+		++seen;
+	}
+	return seen;
+}

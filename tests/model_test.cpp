@@ -18,6 +18,11 @@ struct shape {
 	int key_words;
 };
 
+void PrintTo(const shape &c, std::ostream *os)
+{
+	*os << c.bucket_count << " buckets, " << c.key_words << " key words";
+}
+
 class Model : public ::testing::TestWithParam<shape> {};
 
 } // namespace
@@ -104,10 +109,8 @@ TEST_P(Model, RandomOperationsAgreeWithAMap)
 
 	// A full iteration visits each linked record once.
 	std::map<model_key, record *> visited;
-	int context = 0;
-	for (zelvarke_entry *e = zelvarke_get_another_entry(table, nullptr, &context);
-	     e; e = zelvarke_get_another_entry(table, e, &context)) {
-		auto *r = static_cast<record *>(zelvarke_get_data(e));
+	for (const step &s : walk(table)) {
+		auto *r = static_cast<record *>(zelvarke_get_data(s.entry));
 		model_key own{r->key[0], r->key[1], r->key[2]};
 		ASSERT_TRUE(visited.emplace(own, r).second);
 	}

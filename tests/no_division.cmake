@@ -22,8 +22,12 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 list(REMOVE_DUPLICATES dividing)
-# Table creation computes the reciprocal, inlined or not.
-list(FILTER dividing EXCLUDE REGEX "^(zelvarke_init_table_extended|.*reciprocal_of.*)$")
+# Table creation computes the reciprocal: every creation call, and the
+# reciprocal helper, whichever of them the compiler inlined the division
+# into, including the local copies it makes of them (name.part.0,
+# name.constprop.0, name.cold, ...).
+list(FILTER dividing EXCLUDE REGEX
+  "^(zelvarke_init_table[a-z_]*|[A-Za-z0-9_]*reciprocal_of[A-Za-z0-9_]*)([.][a-z]+([.][0-9]+)?)*$")
 if(dividing)
   message(FATAL_ERROR "functions besides table creation divide: ${dividing}")
 endif()

@@ -1,6 +1,7 @@
 // Tables created from many threads at once all enter the registry, each
-// exactly once, whole. Built with ThreadSanitizer, which reports any racy
-// access to the registry head or to a table being published.
+// exactly once, whole, and each block stays reachable through the list of
+// blocks. Built with ThreadSanitizer, which reports any racy access to the
+// registry head or to a table being published.
 #include <algorithm>
 #include <atomic>
 #include <set>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "internal.hpp"
 #include "rirevozove.h"
 
 TEST(RegistryThreads, ConcurrentCreationsAreAllRegisteredOnce)
@@ -57,8 +59,10 @@ TEST(RegistryThreads, ConcurrentCreationsAreAllRegisteredOnce)
 	}
 	ASSERT_EQ(expected.size(), std::size_t{threads * per_thread});
 
+	// Bounded, so that a registry that loops fails instead of hanging.
 	std::multiset<zelvarke_table *> registered;
-	for (zelvarke_table *t = zelvark_first_table; t; t = t->next_table)
+	for (zelvarke_table *t = zelvark_first_table; t && registered.size() <= expected.size();
+	     t = t->next_table)
 		registered.insert(t);
 	EXPECT_EQ(registered.size(), expected.size());
 	EXPECT_TRUE(std::equal(registered.begin(), registered.end(), expected.begin(),
@@ -72,4 +76,15 @@ TEST(RegistryThreads, ConcurrentCreationsAreAllRegisteredOnce)
 		}
 		EXPECT_EQ(next, 0u);
 	}
+
+	// A table created with nothing racing heads the list of blocks too;
+	// from its block, the links to older blocks reach every block once.
+	zelvarke_table *last = zelvarke_init_table(3, 1);
+	ASSERT_NE(last, nullptr);
+	expected.insert(last);
+	std::multiset<zelvarke_table *> kept;
+	for (const rirevozove::table_block *b = rirevozove::block_of(last);
+	     b && kept.size() <= expected.size(); b = b->older_block)
+		kept.insert(const_cast<zelvarke_table *>(&b->header));
+	EXPECT_TRUE(std::equal(kept.begin(), kept.end(), expected.begin(), expected.end()));
 }

@@ -42,10 +42,28 @@ TEST(Table, TablesCreatedInARowFormTheRegistryNewestFirst)
 	EXPECT_EQ(second->next_table, first);
 }
 
+// Each block starts with a link to the start of the block created before
+// it, so that a leak checker finds every block reachable from its start.
+TEST(Table, EachBlockLinksTheStartOfTheBlockCreatedBeforeIt)
+{
+	zelvarke_table *first = zelvarke_init_table(5, 1);
+	zelvarke_table *second = zelvarke_init_table(7, 2);
+	ASSERT_NE(first, nullptr);
+	ASSERT_NE(second, nullptr);
+	EXPECT_EQ(rirevozove::block_of(second)->older_block, rirevozove::block_of(first));
+	EXPECT_EQ(static_cast<void *>(rirevozove::block_of(first)),
+		  static_cast<void *>(&rirevozove::block_of(first)->older_block));
+}
+
 struct refused_shape {
 	int bucket_count;
 	int key_words;
 };
+
+void PrintTo(const refused_shape &c, std::ostream *os)
+{
+	*os << c.bucket_count << " buckets, " << c.key_words << " key words";
+}
 
 class RefusedShape : public ::testing::TestWithParam<refused_shape> {};
 
@@ -62,7 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
 	Cases, RefusedShape,
 	::testing::Values(refused_shape{0, 1}, refused_shape{-1, 1},
 			  refused_shape{INT_MIN, 1}, refused_shape{8, 16},
-			  refused_shape{8, INT_MAX}));
+			  refused_shape{8, INT_MAX}),
+	[](const auto &param_info) {
+		return name_part(param_info.param.bucket_count) + "buckets_" +
+		       name_part(param_info.param.key_words) + "words";
+	});
 
 TEST(Table, KeyLengthsUpToFifteenAndBelowOneAreAccepted)
 {
@@ -78,7 +100,11 @@ TEST(Table, BucketCountWhoseBlockCannotBeDescribedIsRefused)
 	// the table is sound. Either way nothing is allocated short.
 	zelvarke_table *head = zelvark_first_table;
 	if (sizeof(void *) == 4) {
-		EXPECT_EQ(zelvarke_init_table(INT_MAX, 1), nullptr);
+		// 2^30 heads and more: their bytes alone wrap a 32-bit size, to
+		// 0 or a few bytes, so only the overflow check refuses them.
+		for (int buckets : {0x40000000, 0x40000001, 0x40000010, INT_MAX - 15,
+				    INT_MAX})
+			EXPECT_EQ(zelvarke_init_table(buckets, 1), nullptr) << buckets;
 		EXPECT_EQ(zelvarke_init_table(INT_MAX / 4 + 1, 1), nullptr);
 		EXPECT_EQ(zelvark_first_table, head);
 	} else {
@@ -92,6 +118,12 @@ struct hash_case {
 	std::vector<std::uint32_t> key;
 	int expected;
 };
+
+void PrintTo(const hash_case &c, std::ostream *os)
+{
+	*os << c.bucket_count << " buckets, " << c.key_words << " key words, key "
+	    << name_part(c.key) << ", expected bucket " << c.expected;
+}
 
 class Hash : public ::testing::TestWithParam<hash_case> {};
 
@@ -115,7 +147,12 @@ INSTANTIATE_TEST_SUITE_P(
 			  32767 % 7},
 		hash_case{1, 3, {0xDEADBEEF, 1, 2}, 0},
 		hash_case{16, 0, {0xDEADBEEF}, 0},
-		hash_case{16, -4, {0xDEADBEEF}, 0}));
+		hash_case{16, -4, {0xDEADBEEF}, 0}),
+	[](const auto &param_info) {
+		return name_part(param_info.param.bucket_count) + "buckets_" +
+		       name_part(param_info.param.key_words) + "words_key_" +
+		       name_part(param_info.param.key);
+	});
 
 TEST(Hash, AgreesWithTheRemainderForRandomKeysAndBucketCounts)
 {
