@@ -224,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, IterateContext,
 					   context_case{-1000, true},
 					   context_case{INT_MIN, true}),
 			 [](const auto &param_info) {
-				 return "context_" + name_part(param_info.param.context);
+				 return std::string("context_").append(
+					 name_part(param_info.param.context));
 			 });
 
 TEST(IterateShapes, NullTableOrContextIsRefused)

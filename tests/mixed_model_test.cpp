@@ -53,7 +53,7 @@ template <std::size_t W> void run_mixed(int bucket_count, unsigned seed)
 	for (int step = 0; step < 3000; ++step) {
 		record &r = pool[random() % pool.size()];
 		const key k = random_key();
-		SCOPED_TRACE("step " + std::to_string(step));
+		SCOPED_TRACE(std::string("step ").append(std::to_string(step)));
 		switch (random() % 6) {
 		case 0: { // insert, unless linked
 			if (r.hook.linked())

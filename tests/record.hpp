@@ -83,7 +83,11 @@ inline std::vector<zelvarke_entry *> chained_entries(zelvarke_table *table)
 // A number as part of a test's name, which allows letters, digits and _.
 inline std::string name_part(long long value)
 {
-	return value < 0 ? "minus" + std::to_string(-value) : std::to_string(value);
+	if (value >= 0)
+		return std::to_string(value);
+	std::string name = "minus";
+	name += std::to_string(-value);
+	return name;
 }
 
 inline std::string name_part(const std::vector<std::uint32_t> &words)
@@ -91,8 +95,11 @@ inline std::string name_part(const std::vector<std::uint32_t> &words)
 	if (words.empty())
 		return "empty";
 	std::string name;
-	for (std::uint32_t word : words)
-		name += (name.empty() ? "" : "_") + std::to_string(word);
+	for (std::uint32_t word : words) {
+		if (!name.empty())
+			name += '_';
+		name += std::to_string(word);
+	}
 	return name;
 }
 

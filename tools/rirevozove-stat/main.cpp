@@ -145,7 +145,7 @@ int main(int argc, char **argv)
 	if (!read) {
 		std::string where = path == "-" ? "standard input" : path;
 		if (bad.line)
-			where += ":" + std::to_string(bad.line);
+			where.append(":").append(std::to_string(bad.line));
 		return fail(where + ": " + bad.message);
 	}
 
