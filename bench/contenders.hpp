@@ -1,14 +1,20 @@
 // The tables being compared. Each holds the same n records, keyed by the
-// same W-word keys, and answers the same four questions: find a key (the
-// record's payload, or null), insert and remove a spare record, and visit
-// every record. A record's payload is the index of the key to look up next,
+// same W-word keys in the same order, with n buckets where it takes a
+// bucket count, and answers the same questions: find a key (the record's
+// payload word, or null), insert and remove a spare record, visit every
+// record. A record's payload word is the index of the key to look up next,
 // which the dependent-lookup benchmark follows.
+//
+// The library's four faces - its C calls, its C++ layer, the inline limit
+// and the plain-call bound - work on one table and one set of records, so
+// that they differ in nothing but the code that reaches them.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -17,12 +23,23 @@
 #include <boost/intrusive/unordered_set.hpp>
 #include <uthash.h>
 
+#include "inline_limit.hpp"
+#include "page_memory.hpp"
+#include "records.hpp"
 #include "rirevozove.h"
+#include "rirevozove.hpp"
 #include "workload.hpp"
 
 namespace bench {
 
+constexpr int batch_size = 32;
+
 template <int W> using key_array = std::array<std::uint32_t, W>;
+
+// The records of every intrusive table start on a page, on 4 KiB pages, so
+// that where the heap happens to place an array decides no record's cache
+// lines: a 32-byte record never straddles two, whatever the table.
+template <typename Record> using record_array = std::vector<Record, page_allocator<Record, pages::small>>;
 
 template <int W> key_array<W> to_array(const std::uint32_t *key)
 {
@@ -31,147 +48,206 @@ template <int W> key_array<W> to_array(const std::uint32_t *key)
 	return a;
 }
 
-template <int W> std::uint32_t xor_words(const std::uint32_t *key)
-{
-	std::uint32_t h = key[0];
-	for (int i = 1; i < W; ++i)
-		h ^= key[i];
-	return h;
-}
+// One table of this library with its records, created and filled through
+// the C calls.
+template <int W, shape S> struct library_tables {
+	using record = library_record<W, S>;
+	using cxx_table = rirevozove::table<record, &record::hook>;
 
-// The library through its exported calls.
-template <int W> struct rirevozove_table {
-	struct record {
-		std::uint32_t next;
-		zelvarke_entry entry;
-		std::uint32_t key[W];
-	};
-	std::vector<record> records, spares;
+	record_array<record> records, spares;
 	zelvarke_table *table;
+	table_view view;
+	cxx_table cxx;
+	// A copy of the bucket heads on 4 KiB pages and a view that reads it:
+	// the same chains, reached through small pages. Valid while the table
+	// holds what it held when copied, as it does between benchmarks (churn
+	// removes what it inserts).
+	std::vector<zelvarke_entry *, page_allocator<zelvarke_entry *, pages::small>> small_page_heads;
+	table_view small_page_view;
 
-	explicit rirevozove_table(const workload &w)
+	explicit library_tables(const workload &w)
 		: records(w.n), spares(w.spares.size() / W),
-		  table(zelvarke_init_table(static_cast<int>(w.n), W))
+		  table(zelvarke_init_table(static_cast<int>(w.n), W)), view(view_of(table)),
+		  cxx(table)
 	{
 		for (std::size_t i = 0; i < w.n; ++i)
 			fill(records[i], w.key(i), w.chase[i]);
 		for (std::size_t i = 0; i < spares.size(); ++i)
 			fill(spares[i], &w.spares[i * W], 0);
 		for (record &r : records)
-			zelvarke_insert(table, &r.entry);
+			zelvarke_insert(table, &r.hook.entry);
+		small_page_heads.assign(view.heads, view.heads + view.bucket_count);
+		small_page_view = view;
+		small_page_view.heads = small_page_heads.data();
 	}
-	~rirevozove_table()
+	// Tables live as long as the process; the records do not.
+	~library_tables()
 	{
 		for (record &r : records)
-			zelvarke_remove_entry(table, &r.entry);
+			zelvarke_remove_entry(table, &r.hook.entry);
 	}
+	library_tables(const library_tables &) = delete;
+	library_tables &operator=(const library_tables &) = delete;
+
 	static void fill(record &r, const std::uint32_t *key, std::uint32_t next)
 	{
 		r.next = next;
-		zelvarke_init_entry(&r.entry, &r, 0, W);
-		std::memcpy(r.key, key, sizeof r.key);
+		zelvarke_init_entry(&r.hook.entry, &r, 0, W);
+		std::memcpy(r.hook.key.data(), key, sizeof r.hook.key);
 	}
-	static const std::uint32_t *payload(zelvarke_entry *e)
+	// The record around an entry, from the hook's place in it.
+	static const std::uint32_t *payload(const zelvarke_entry *e)
 	{
-		return e ? &reinterpret_cast<record *>(reinterpret_cast<char *>(e) - offsetof(record, entry))->next
-			 : nullptr;
+		if (!e)
+			return nullptr;
+		auto *bytes = reinterpret_cast<const char *>(e) - offsetof(record, hook);
+		return &reinterpret_cast<const record *>(bytes)->next;
 	}
+	static std::uint64_t sum_payloads(zelvarke_entry *const *found, int count)
+	{
+		std::uint64_t sum = 0;
+		for (int i = 0; i < count; ++i) {
+			const std::uint32_t *p = payload(found[i]);
+			sum += p ? *p : 1;
+		}
+		return sum;
+	}
+};
+
+// The library through its exported C calls.
+template <int W, shape S> struct c_calls {
+	library_tables<W, S> &lib;
+
 	const std::uint32_t *find(const std::uint32_t *key)
 	{
-		return payload(zelvarke_find(table, key));
-	}
-	void find_batch(const std::uint32_t *keys, int count, zelvarke_entry **out)
-	{
-		zelvarke_find_batch(table, keys, count, out);
+		return lib.payload(zelvarke_find(lib.table, key));
 	}
 	void churn(std::size_t spare)
 	{
-		zelvarke_insert(table, &spares[spare].entry);
-		zelvarke_remove_entry(table, &spares[spare].entry);
+		zelvarke_insert(lib.table, &lib.spares[spare].hook.entry);
+		zelvarke_remove_entry(lib.table, &lib.spares[spare].hook.entry);
 	}
 	std::uint64_t iterate()
 	{
 		std::uint64_t sum = 0;
 		int context;
-		for (zelvarke_entry *e = zelvarke_get_another_entry(table, nullptr, &context);
-		     e; e = zelvarke_get_another_entry(table, e, &context))
-			sum += *payload(e);
+		for (zelvarke_entry *e = zelvarke_get_another_entry(lib.table, nullptr, &context);
+		     e; e = zelvarke_get_another_entry(lib.table, e, &context))
+			sum += *lib.payload(e);
 		return sum;
+	}
+	// A batch of keys answered by one zelvarke_find_batch.
+	std::uint64_t batch(const std::uint32_t *keys)
+	{
+		zelvarke_entry *found[batch_size];
+		zelvarke_find_batch(lib.table, keys, batch_size, found);
+		return lib.sum_payloads(found, batch_size);
+	}
+	// The same batch answered by one zelvarke_find per key.
+	std::uint64_t batch_by_find(const std::uint32_t *keys)
+	{
+		zelvarke_entry *found[batch_size];
+		for (int i = 0; i < batch_size; ++i)
+			found[i] = zelvarke_find(lib.table, keys + i * W);
+		return lib.sum_payloads(found, batch_size);
 	}
 };
 
-// The cost floor of this design: the same records, hash, bucket count and
-// newest-first chains, written into the caller with no call and with the
-// key length known at compile time.
-template <int W> struct inline_limit {
-	using library = rirevozove_table<W>; // for its record layout and helpers
-	using record = typename library::record;
-	std::vector<record> records, spares;
-	std::vector<zelvarke_entry *> buckets;
+// The library through its C++ layer, on the same table.
+template <int W, shape S> struct cxx_layer {
+	library_tables<W, S> &lib;
+	using record = typename library_tables<W, S>::record;
+	using key_type = typename library_tables<W, S>::cxx_table::key_type;
 
-	explicit inline_limit(const workload &w)
-		: records(w.n), spares(w.spares.size() / W), buckets(w.n, nullptr)
-	{
-		for (std::size_t i = 0; i < w.n; ++i)
-			library::fill(records[i], w.key(i), w.chase[i]);
-		for (std::size_t i = 0; i < spares.size(); ++i)
-			library::fill(spares[i], &w.spares[i * W], 0);
-		for (record &r : records)
-			insert(r);
-	}
-	static bool equal(const zelvarke_entry *e, const std::uint32_t *key)
-	{
-		const std::uint32_t *own = ZELVARKE_ENTRY_KEY(e);
-		for (int i = 0; i < W; ++i)
-			if (own[i] != key[i])
-				return false;
-		return true;
-	}
-	zelvarke_entry *&head(const std::uint32_t *key)
-	{
-		return buckets[xor_words<W>(key) % static_cast<std::uint32_t>(buckets.size())];
-	}
-	bool insert(record &r)
-	{
-		zelvarke_entry *&h = head(r.key);
-		for (zelvarke_entry *c = h; c; c = c->next)
-			if (c == &r.entry || equal(c, r.key))
-				return false;
-		r.entry.next = h;
-		h = &r.entry;
-		r.entry.state = ZELVARKE_STATE_LINKED;
-		return true;
-	}
-	bool remove(record &r)
-	{
-		for (zelvarke_entry **link = &head(r.key); *link; link = &(*link)->next) {
-			if (*link == &r.entry) {
-				*link = r.entry.next;
-				r.entry.state = ZELVARKE_STATE_FREE;
-				return true;
-			}
-		}
-		return false;
-	}
 	const std::uint32_t *find(const std::uint32_t *key)
 	{
-		zelvarke_entry *e = head(key);
-		while (e && !equal(e, key))
-			e = e->next;
-		return library::payload(e);
+		record *r = lib.cxx.find(key_type(key, W));
+		return r ? &r->next : nullptr;
 	}
 	void churn(std::size_t spare)
 	{
-		insert(spares[spare]);
-		remove(spares[spare]);
+		lib.cxx.insert(lib.spares[spare]);
+		lib.cxx.erase(lib.spares[spare]);
 	}
 	std::uint64_t iterate()
 	{
 		std::uint64_t sum = 0;
-		for (zelvarke_entry *h : buckets)
-			for (zelvarke_entry *e = h; e; e = e->next)
-				sum += *library::payload(e);
+		for (record &r : lib.cxx)
+			sum += r.next;
 		return sum;
+	}
+	std::uint64_t batch(const std::uint32_t *keys)
+	{
+		record *found[batch_size];
+		// The keys of a batch lie one after another, as the arrays do.
+		auto *arrays = reinterpret_cast<const key_array<W> *>(keys);
+		lib.cxx.find_batch(std::span(arrays, batch_size), std::span(found));
+		std::uint64_t sum = 0;
+		for (record *r : found)
+			sum += r ? r->next : 1;
+		return sum;
+	}
+};
+
+// The library's algorithm written into the caller (inline_limit.hpp).
+template <int W, shape S> struct inline_limit {
+	library_tables<W, S> &lib;
+
+	const std::uint32_t *find(const std::uint32_t *key)
+	{
+		return lib.payload(inline_find<W>(lib.view, key));
+	}
+	void churn(std::size_t spare)
+	{
+		inline_insert<W>(lib.view, &lib.spares[spare].hook.entry);
+		inline_remove<W>(lib.view, &lib.spares[spare].hook.entry);
+	}
+	std::uint64_t iterate()
+	{
+		std::uint64_t sum = 0;
+		for (std::uint32_t b = 0; b < lib.view.bucket_count; ++b)
+			for (zelvarke_entry *e = lib.view.heads[b]; e; e = e->next)
+				sum += *lib.payload(e);
+		return sum;
+	}
+	std::uint64_t batch(const std::uint32_t *keys)
+	{
+		zelvarke_entry *found[batch_size];
+		for (int i = 0; i < batch_size; ++i)
+			found[i] = inline_find<W>(lib.view, keys + i * W);
+		return lib.sum_payloads(found, batch_size);
+	}
+};
+
+// The inline limit reading the copy of the bucket heads on 4 KiB pages.
+template <int W, shape S> struct inline_small_pages {
+	library_tables<W, S> &lib;
+
+	const std::uint32_t *find(const std::uint32_t *key)
+	{
+		return lib.payload(inline_find<W>(lib.small_page_view, key));
+	}
+	std::uint64_t batch(const std::uint32_t *keys)
+	{
+		zelvarke_entry *found[batch_size];
+		for (int i = 0; i < batch_size; ++i)
+			found[i] = inline_find<W>(lib.small_page_view, keys + i * W);
+		return lib.sum_payloads(found, batch_size);
+	}
+};
+
+// The same algorithm behind an ordinary call.
+template <int W, shape S> struct plain_call {
+	library_tables<W, S> &lib;
+
+	const std::uint32_t *find(const std::uint32_t *key)
+	{
+		return lib.payload(plain_find<W>(&lib.view, key));
+	}
+	void churn(std::size_t spare)
+	{
+		plain_insert<W>(&lib.view, &lib.spares[spare].hook.entry);
+		plain_remove<W>(&lib.view, &lib.spares[spare].hook.entry);
 	}
 };
 
@@ -182,11 +258,10 @@ template <int W> struct uthash_table {
 		std::uint32_t key[W];
 		UT_hash_handle hh;
 	};
-	std::vector<record> records, spares;
+	record_array<record> records, spares;
 	record *head = nullptr;
 
-	explicit uthash_table(const workload &w)
-		: records(w.n), spares(w.spares.size() / W)
+	explicit uthash_table(const workload &w) : records(w.n), spares(w.spares.size() / W)
 	{
 		for (std::size_t i = 0; i < w.n; ++i) {
 			record *r = &records[i];
@@ -198,6 +273,9 @@ template <int W> struct uthash_table {
 			std::memcpy(spares[i].key, &w.spares[i * W], sizeof spares[i].key);
 	}
 	~uthash_table() { HASH_CLEAR(hh, head); }
+	uthash_table(const uthash_table &) = delete;
+	uthash_table &operator=(const uthash_table &) = delete;
+
 	const std::uint32_t *find(const std::uint32_t *key)
 	{
 		record *r;
@@ -220,7 +298,9 @@ template <int W> struct uthash_table {
 };
 
 // Boost.Intrusive's unordered_set with a member hook and n buckets, once
-// with this library's XOR hash and once with boost::hash over the words.
+// with this library's hash and equality and once with boost::hash over the
+// words. Its bucket index is the hash modulo the bucket count, as Boost
+// computes it for a count that is not a power of two.
 struct boost_xor_hash {
 	template <int W> static std::size_t words(const std::uint32_t *key)
 	{
@@ -234,12 +314,8 @@ struct boost_default_hash {
 	}
 };
 
-template <int W, typename Hash> struct boost_table {
-	struct record {
-		std::uint32_t next;
-		std::uint32_t key[W];
-		boost::intrusive::unordered_set_member_hook<> hook;
-	};
+template <int W, shape S, typename Hash> struct boost_table {
+	using record = boost_record<W, S>;
 	struct key_view {
 		const std::uint32_t *words;
 	};
@@ -253,29 +329,30 @@ template <int W, typename Hash> struct boost_table {
 			return Hash::template words<W>(k.words);
 		}
 	};
+	// The library's equality (inline_limit.hpp).
+	static bool same_key(const std::uint32_t *a, const std::uint32_t *b)
+	{
+		return same_words<W>(a, b);
+	}
 	struct equal {
 		bool operator()(const record &a, const record &b) const
 		{
-			return std::memcmp(a.key, b.key, sizeof a.key) == 0;
+			return same_key(a.key, b.key);
 		}
 		bool operator()(const key_view &k, const record &r) const
 		{
-			for (int i = 0; i < W; ++i)
-				if (k.words[i] != r.key[i])
-					return false;
-			return true;
+			return same_key(k.words, r.key);
 		}
 	};
 	using set = boost::intrusive::unordered_set<
-		record,
-		boost::intrusive::member_hook<record,
-					      boost::intrusive::unordered_set_member_hook<>,
-					      &record::hook>,
+		record, boost::intrusive::member_hook<record, boost_hook, &record::hook>,
 		boost::intrusive::hash<hasher>, boost::intrusive::equal<equal>,
 		boost::intrusive::constant_time_size<true>>;
 
-	std::vector<record> records, spares;
-	std::vector<typename set::bucket_type> buckets;
+	record_array<record> records, spares;
+	std::vector<typename set::bucket_type,
+		    page_allocator<typename set::bucket_type, pages::like_library>>
+		buckets;
 	set table;
 
 	explicit boost_table(const workload &w)
@@ -291,6 +368,9 @@ template <int W, typename Hash> struct boost_table {
 			std::memcpy(spares[i].key, &w.spares[i * W], sizeof spares[i].key);
 	}
 	~boost_table() { table.clear(); }
+	boost_table(const boost_table &) = delete;
+	boost_table &operator=(const boost_table &) = delete;
+
 	const std::uint32_t *find(const std::uint32_t *key)
 	{
 		auto it = table.find(key_view{key}, hasher(), equal());
@@ -317,7 +397,8 @@ template <int W> struct array_hash {
 	}
 };
 
-// A non-intrusive map from key to payload: the table copies both in.
+// A non-intrusive map from key to payload: the table copies both in, so
+// it has no record shape of its own.
 template <int W, typename Map> struct map_table {
 	Map map;
 	std::vector<key_array<W>> spares;

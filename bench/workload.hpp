@@ -5,12 +5,21 @@
 #include <cstdint>
 #include <random>
 #include <string>
-#include <unordered_set>
 #include <vector>
+
+#include <absl/container/flat_hash_set.h>
 
 namespace bench {
 
 enum class key_set { random, structured };
+
+inline std::string key_set_name(int words, key_set kind)
+{
+	std::string w = std::to_string(words) + "w";
+	if (kind == key_set::random)
+		return w + "-random";
+	return words == 1 ? w + "-sequential" : w + "-flows";
+}
 
 // N distinct keys of W words, plus as many keys that are not among them.
 struct workload {
@@ -23,13 +32,7 @@ struct workload {
 	std::vector<std::uint32_t> chase;  // chase[i]: the key to look up after key i
 	std::vector<std::uint32_t> spares; // absent keys for insert/remove churn
 
-	std::string name() const
-	{
-		std::string w = std::to_string(words) + "w";
-		if (kind == key_set::random)
-			return w + "-random";
-		return words == 1 ? w + "-sequential" : w + "-flows";
-	}
+	std::string name() const { return key_set_name(words, kind); }
 
 	const std::uint32_t *key(std::size_t i) const { return &keys[i * words]; }
 };
@@ -52,31 +55,33 @@ inline void structured_key(std::uint64_t i, int words, std::uint32_t *out)
 		out[w] = 0;
 }
 
-struct key_hash {
-	int words;
-	std::size_t operator()(const std::vector<std::uint32_t> &k) const
-	{
-		std::uint64_t h = 0x9E3779B97F4A7C15ull;
-		for (std::uint32_t w : k)
-			h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-		return static_cast<std::size_t>(h ^ (h >> 29));
-	}
-};
+// A 64-bit fingerprint of a key: equal keys have equal fingerprints, so a
+// key whose fingerprint is new is a new key. (A rare collision only makes
+// the generator draw another key.) One word is its own fingerprint.
+inline std::uint64_t fingerprint(const std::vector<std::uint32_t> &k)
+{
+	if (k.size() == 1)
+		return k[0];
+	std::uint64_t h = 0x9E3779B97F4A7C15ull;
+	for (std::uint32_t w : k)
+		h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+	return h ^ (h >> 29);
+}
 
 inline workload make_workload(std::size_t n, int words, key_set kind)
 {
 	workload w{n, words, kind, {}, {}, {}, {}, {}};
 	std::mt19937_64 random(n * 131 + static_cast<std::size_t>(words) * 7 +
 			       static_cast<std::size_t>(kind));
-	std::unordered_set<std::vector<std::uint32_t>, key_hash> seen(
-		3 * n, key_hash{words});
+	absl::flat_hash_set<std::uint64_t> seen;
+	seen.reserve(3 * n);
 	std::vector<std::uint32_t> k(static_cast<std::size_t>(words));
 
 	auto add_fresh = [&](std::vector<std::uint32_t> &to) {
 		do {
 			for (auto &word : k)
 				word = static_cast<std::uint32_t>(random());
-		} while (!seen.insert(k).second);
+		} while (!seen.insert(fingerprint(k)).second);
 		to.insert(to.end(), k.begin(), k.end());
 	};
 
@@ -85,7 +90,7 @@ inline workload make_workload(std::size_t n, int words, key_set kind)
 			add_fresh(w.keys);
 		} else {
 			structured_key(i, words, k.data());
-			seen.insert(k);
+			seen.insert(fingerprint(k));
 			w.keys.insert(w.keys.end(), k.begin(), k.end());
 		}
 	}

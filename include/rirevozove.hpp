@@ -41,6 +41,7 @@
 #include "rirevozove/core.hpp"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -133,7 +134,7 @@ public:
 	 * The handle is empty (see valid()) when @existing is null or its key
 	 * length is not N.
 	 */
-	explicit table(zelvarke_table *existing) noexcept
+	explicit table(zelvarke_table *existing) noexcept : view_(core::empty_view(words))
 	{
 		if (existing && existing->key_words == words && existing->bucket_count >= 1)
 			view_ = core::view_of(existing, core::reciprocal_of(static_cast<std::uint32_t>(
@@ -168,15 +169,13 @@ public:
 	/** find() - the record with @key, or nullptr */
 	Record *find(key_type key) const noexcept
 	{
-		if (!valid())
-			return nullptr;
 		return record_of(core::find<keys>(view_, hash_, key.data(), nullptr));
 	}
 
 	/** contains() - whether a record with @key is in the table */
 	bool contains(key_type key) const noexcept
 	{
-		return valid() && core::find<keys>(view_, hash_, key.data(), nullptr) != nullptr;
+		return core::find<keys>(view_, hash_, key.data(), nullptr) != nullptr;
 	}
 
 	/**
@@ -191,7 +190,7 @@ public:
 			       std::span<Record *> out) const noexcept
 	{
 		const std::size_t count = keys_in.size() < out.size() ? keys_in.size() : out.size();
-		if (!valid() || count == 0)
+		if (count == 0)
 			return 0;
 		Record **slots = out.data();
 		return static_cast<std::size_t>(core::find_batch<keys>(
@@ -202,7 +201,7 @@ public:
 	/** erase() - unlink the record with @key; true when there was one */
 	bool erase(key_type key) noexcept
 	{
-		return valid() && core::remove_by_key<keys>(view_, hash_, key.data());
+		return core::remove_by_key<keys>(view_, hash_, key.data());
 	}
 
 	/**
@@ -212,7 +211,7 @@ public:
 	 */
 	bool erase(Record &record) noexcept
 	{
-		return valid() && core::remove_entry<keys>(view_, hash_, &(record.*Member).entry);
+		return core::remove_entry<keys>(view_, hash_, &(record.*Member).entry);
 	}
 
 	/** size() - the number of linked records */
@@ -248,12 +247,11 @@ public:
 		using iterator_category = std::forward_iterator_tag;
 
 		iterator() = default;
-		Record &operator*() const noexcept { return *record_of(current_); }
-		Record *operator->() const noexcept { return record_of(current_); }
+		Record &operator*() const noexcept { return *record_of(current_.entry); }
+		Record *operator->() const noexcept { return record_of(current_.entry); }
 		iterator &operator++() noexcept
 		{
 			current_ = next_;
-			current_context_ = next_context_;
 			step();
 			return *this;
 		}
@@ -265,47 +263,57 @@ public:
 		}
 		bool operator==(const iterator &other) const noexcept
 		{
-			return current_ == other.current_;
+			return current_.entry == other.current_.entry;
 		}
 		bool operator==(std::default_sentinel_t) const noexcept
 		{
-			return current_ == nullptr;
+			return current_.entry == nullptr;
 		}
 
 	private:
 		friend class table;
-		explicit iterator(const core::table_view &view) noexcept : view_(view)
+		explicit iterator(const core::table_view &view) noexcept
+			: view_(view), current_(core::walk_from(view_, 0))
 		{
-			if (view_.table) {
-				current_ = core::next_entry(view_, nullptr, &current_context_);
-				step();
-			}
+			step();
 		}
-		// Finds the entry after the current one while it is still
+		// Finds the entry after the current one while that is still
 		// linked and alive.
 		void step() noexcept
 		{
-			next_context_ = current_context_;
-			next_ = current_ ? core::next_entry(view_, current_, &next_context_) : nullptr;
+			if (current_.entry)
+				next_ = core::walk_step(view_, current_);
 		}
 
 		core::table_view view_{};
-		zelvarke_entry *current_ = nullptr;
-		zelvarke_entry *next_ = nullptr;
-		int current_context_ = 0;
-		int next_context_ = 0;
+		core::walk_position current_{};
+		core::walk_position next_{};
 	};
 
 	iterator begin() const noexcept { return iterator(view_); }
 	std::default_sentinel_t end() const noexcept { return {}; }
 
 private:
+	// The record around a hook, from the hook's place in it: the byte
+	// offset that a data member pointer holds in the C++ ABI of GCC and
+	// clang (a pointer to a member of a base class would be relative to
+	// that base, hence the exact type). insert() points the entry's data
+	// offset at the same record, for C callers.
+	static_assert(std::is_same_v<decltype(Member), hook_type Record::*>,
+		      "Member must name a hook of Record itself");
+	static std::ptrdiff_t hook_offset() noexcept
+	{
+		static_assert(sizeof(Member) == sizeof(std::ptrdiff_t));
+		return std::bit_cast<std::ptrdiff_t>(Member) +
+		       static_cast<std::ptrdiff_t>(offsetof(hook_type, entry));
+	}
 	static Record *record_of(zelvarke_entry *entry) noexcept
 	{
-		return entry ? static_cast<Record *>(core::data_of(entry)) : nullptr;
+		return entry ? reinterpret_cast<Record *>(reinterpret_cast<char *>(entry) - hook_offset())
+			     : nullptr;
 	}
 
-	core::table_view view_{};
+	core::table_view view_ = core::empty_view(words);
 	core::xor_hash hash_{};
 };
 

@@ -67,9 +67,10 @@ template <typename Action>
 {
 	const core::table_view view = view_of(table);
 	const core::xor_hash hash;
-	switch (view.key_words) {
-	case 1:
+	// One-word keys (an address, an id) first, then flow tuples.
+	if (view.key_words == 1) [[likely]]
 		return action(core::key_length<1>{}, view, hash);
+	switch (view.key_words) {
 	case 4:
 		return action(core::key_length<4>{}, view, hash);
 	case 2:

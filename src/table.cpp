@@ -1,7 +1,7 @@
 // Table creation, the registry of all tables and the hash.
 #include <atomic>
-#include <cstdlib>
 
+#include "block_memory.hpp"
 #include "internal.hpp"
 
 using namespace rirevozove;
@@ -78,7 +78,7 @@ zelvarke_table *zelvarke_init_table_extended(int bucket_count, int key_words,
 		return nullptr;
 	// Aligned to a cache line, so that the reciprocal, the header and
 	// the first bucket heads are read with one miss.
-	auto *block = static_cast<table_block *>(std::aligned_alloc(cache_line, size));
+	auto *block = static_cast<table_block *>(allocate_table_block(size));
 	if (!block)
 		return nullptr;
 

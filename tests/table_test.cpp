@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "block_memory.hpp"
 #include "internal.hpp"
 #include "record.hpp"
 
@@ -192,4 +193,32 @@ TEST(Table, TheHeaderSharesTheFirstCacheLineWithTheLibrarysWord)
 		EXPECT_EQ(block % rirevozove::cache_line, 0u) << buckets << " buckets";
 		EXPECT_EQ(zelvarke_check_table(table), 1);
 	}
+}
+
+// A block of 4 MiB or more lies on whole huge pages, so that the kernel may
+// back it with them; the table behaves as any other, up to its last bucket.
+TEST(Table, LargeTablesLieOnWholeHugePagesAndWorkToTheirLastBucket)
+{
+	const int buckets = static_cast<int>(rirevozove::huge_block_from / sizeof(zelvarke_entry *));
+	zelvarke_table *table = zelvarke_init_table(buckets, 1);
+	ASSERT_NE(table, nullptr);
+	auto block = reinterpret_cast<std::uintptr_t>(rirevozove::block_of(table));
+	EXPECT_EQ(block % rirevozove::huge_page, 0u);
+	EXPECT_EQ(heads(table)[buckets - 1], nullptr);
+
+	record first({0}), last({static_cast<std::uint32_t>(buckets - 1)});
+	ASSERT_EQ(zelvarke_insert(table, &first.entry), 1);
+	ASSERT_EQ(zelvarke_insert(table, &last.entry), 1);
+	EXPECT_EQ(heads(table)[0], &first.entry);
+	EXPECT_EQ(heads(table)[buckets - 1], &last.entry);
+	EXPECT_EQ(zelvarke_find(table, last.key), &last.entry);
+	EXPECT_EQ(zelvarke_check_table(table), 1);
+
+	int context;
+	EXPECT_EQ(zelvarke_get_another_entry(table, nullptr, &context), &first.entry);
+	EXPECT_EQ(zelvarke_get_another_entry(table, &first.entry, &context), &last.entry);
+	EXPECT_EQ(context, buckets - 1);
+	EXPECT_EQ(zelvarke_get_another_entry(table, &last.entry, &context), nullptr);
+	EXPECT_EQ(zelvarke_remove_entry(table, &first.entry), 1);
+	EXPECT_EQ(zelvarke_remove_entry(table, &last.entry), 1);
 }

@@ -458,11 +458,11 @@ inline std::int64_t find_batch(const table_view &view, const Hash &hash,
  * earlier fetch has brought in by then. A small table stays in the caches,
  * where the extra reads would only cost.
  */
-inline constexpr std::int64_t walk_ahead = 8;
-inline constexpr std::int64_t walk_prefetch_from_buckets = 1 << 14;
+inline constexpr std::uint32_t walk_ahead = 8;
+inline constexpr std::uint32_t walk_prefetch_from_buckets = 1 << 14;
 
-[[gnu::always_inline]] inline void prefetch_beyond(zelvarke_entry *const *heads, std::int64_t bucket,
-						   std::int64_t count) noexcept
+[[gnu::always_inline]] inline void prefetch_beyond(zelvarke_entry *const *heads, std::uint32_t bucket,
+						   std::uint32_t count) noexcept
 {
 	if (bucket + 2 * walk_ahead < count) {
 		if (zelvarke_entry *e = read_link(heads[bucket + 2 * walk_ahead]))
@@ -477,7 +477,45 @@ inline constexpr std::int64_t walk_prefetch_from_buckets = 1 << 14;
 }
 
 /**
- * next_entry() - one step of a walk over the table
+ * struct walk_position - where a walk stands: an entry and its bucket
+ */
+struct walk_position {
+	zelvarke_entry *entry;
+	std::uint32_t bucket;
+};
+
+/**
+ * walk_from() - the first entry of the first non-empty bucket from @bucket on
+ *
+ * Return: that entry and its bucket, or a null entry past the last bucket.
+ */
+inline walk_position walk_from(const table_view &view, std::uint32_t bucket) noexcept
+{
+	for (; bucket < view.bucket_count; ++bucket) {
+		if (zelvarke_entry *head = read_link(view.heads[bucket])) {
+			if (view.bucket_count >= walk_prefetch_from_buckets)
+				prefetch_beyond(view.heads, bucket, view.bucket_count);
+			return {head, bucket};
+		}
+	}
+	return {nullptr, bucket};
+}
+
+/**
+ * walk_step() - the entry after @at, in its chain or in a later bucket
+ *
+ * @at.entry may have been removed since it was reached: its next link is
+ * intact.
+ */
+inline walk_position walk_step(const table_view &view, walk_position at) noexcept
+{
+	if (zelvarke_entry *next = read_link(at.entry->next))
+		return {next, at.bucket};
+	return walk_from(view, at.bucket + 1);
+}
+
+/**
+ * next_entry() - one step of a walk, with the caller's int context
  * @entry:   null to start, then the entry the previous step returned
  * @context: the bucket index of @entry; receives that of the result
  *
@@ -500,16 +538,25 @@ inline zelvarke_entry *next_entry(const table_view &view, zelvarke_entry *entry,
 		if (start < 0)
 			start = 0;
 	}
-	const auto count = static_cast<std::int64_t>(view.bucket_count);
-	for (std::int64_t i = start; i < count; ++i) {
-		if (zelvarke_entry *head = read_link(view.heads[i])) {
-			*context = static_cast<int>(i);
-			if (count >= walk_prefetch_from_buckets)
-				prefetch_beyond(view.heads, i, count);
-			return head;
-		}
-	}
-	return nullptr;
+	if (start >= static_cast<std::int64_t>(view.bucket_count))
+		return nullptr;
+	const walk_position found = walk_from(view, static_cast<std::uint32_t>(start));
+	if (found.entry)
+		*context = static_cast<int>(found.bucket);
+	return found.entry;
+}
+
+/*
+ * The bucket of a table that cannot be used (a handle to no table): every
+ * lookup in it finds nothing, so a lookup needs no test of its own for it.
+ * Nothing ever links into it.
+ */
+inline constinit zelvarke_entry *const no_bucket[1] = {nullptr};
+
+/** empty_view() - a view of no table, with one bucket that stays empty */
+inline table_view empty_view(std::int32_t key_words) noexcept
+{
+	return {nullptr, const_cast<zelvarke_entry **>(no_bucket), reciprocal_of(1), 1, key_words};
 }
 
 } // namespace rirevozove::core

@@ -1,0 +1,82 @@
+// The records the intrusive tables are measured on, in two shapes.
+//
+// bare: the payload word the benchmarks read, the table's hook and the key,
+// nothing else - the smallest record each table allows.
+//
+// fat: what a real record looks like - 64 bytes of other data in front (two
+// hooks of other tables and some payload), then the payload word, the hook
+// and the key; 128 bytes, on a cache line of its own. A lookup touches one
+// of its two lines, as with a record whose hot fields are kept together,
+// but the records spread over four to five times the memory of bare ones,
+// so caches and the TLB cover fewer of them.
+//
+// Every contender of a shape gets the same layout around its own hook.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include <boost/intrusive/unordered_set.hpp>
+
+#include "rirevozove.hpp"
+
+namespace bench {
+
+enum class shape { bare, fat };
+
+inline const char *shape_name(shape s) { return s == shape::bare ? "bare" : "fat"; }
+
+// A hook of some other list or table the record also belongs to; the
+// benchmarks never touch it.
+struct other_hook {
+	void *links[2];
+};
+
+// The record data in front of the hot fields of a fat record.
+struct cold_part {
+	other_hook by_owner;
+	other_hook by_age;
+	std::byte payload[64 - 2 * sizeof(other_hook)];
+};
+static_assert(sizeof(cold_part) == 64);
+
+// This library's record: its hook is the entry header with the key
+// directly behind it. The C calls, the C++ layer, the inline limit and the
+// plain-call bound all use this one type, and share one set of records.
+template <int W, shape S> struct library_record;
+
+template <int W> struct library_record<W, shape::bare> {
+	std::uint32_t next; // the payload word: the key to look up after this one
+	rirevozove::hook<W> hook;
+};
+
+template <int W> struct alignas(64) library_record<W, shape::fat> {
+	cold_part cold;
+	std::uint32_t next;
+	rirevozove::hook<W> hook;
+};
+
+// Boost.Intrusive's record: the key and a member hook (one pointer).
+using boost_hook = boost::intrusive::unordered_set_member_hook<>;
+
+template <int W, shape S> struct boost_record;
+
+template <int W> struct boost_record<W, shape::bare> {
+	std::uint32_t next;
+	std::uint32_t key[W];
+	boost_hook hook;
+};
+
+template <int W> struct alignas(64) boost_record<W, shape::fat> {
+	cold_part cold;
+	std::uint32_t next;
+	std::uint32_t key[W];
+	boost_hook hook;
+};
+
+static_assert(sizeof(library_record<4, shape::fat>) == 128);
+static_assert(sizeof(library_record<1, shape::fat>) == 128);
+static_assert(sizeof(boost_record<4, shape::fat>) == 128);
+static_assert(sizeof(boost_record<1, shape::fat>) == 128);
+
+} // namespace bench
