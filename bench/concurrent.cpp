@@ -385,6 +385,7 @@ public:
 				  for (std::size_t &i : indices)
 					  i = random() % records;
 				  Table::replace_all(indices.data(), indices.size());
+				  ticks_.fetch_add(1, std::memory_order_relaxed);
 				  next += writer_tick;
 				  std::this_thread::sleep_until(next);
 			  }
@@ -398,7 +399,17 @@ public:
 		thread_.join();
 	}
 
+	// The share of its ticks the writer kept up with: below 1 when the
+	// readers held it back.
+	double pace() const
+	{
+		const std::chrono::duration<double> ran = std::chrono::steady_clock::now() - start_;
+		return static_cast<double>(ticks_.load()) * writer_tick.count() / 1000.0 / ran.count();
+	}
+
 private:
+	const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+	std::atomic<long> ticks_{0};
 	std::atomic<bool> stop_{false};
 	std::thread thread_;
 };
@@ -426,6 +437,7 @@ template <typename Table> void lookups_beside_writer(benchmark::State &state)
 	benchmark::DoNotOptimize(found);
 
 	if (state.thread_index() == 0) {
+		state.counters["writer_pace"] = running->pace();
 		delete running;
 		running = nullptr;
 		rcu_barrier(); // every record the run replaced is back

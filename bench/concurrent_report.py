@@ -4,7 +4,8 @@
 One row per reader count, one column per table: million lookups per second
 over all readers (the median of the repetitions when there are several),
 with the ratio to this library's figure of the same row, and each table's
-speed-up over its own single reader.
+speed-up over its own single reader. A writer that fell behind its
+replacement rate (the readers held it back) is noted with its pace.
 """
 import json
 import statistics
@@ -18,6 +19,7 @@ def main(path):
     with open(path) as f:
         run = json.load(f)
     rates = defaultdict(list)
+    paces = defaultdict(list)
     for b in run["benchmarks"]:
         if b.get("run_type") == "aggregate":
             continue
@@ -26,7 +28,10 @@ def main(path):
         table = parts[1]
         threads = int(parts[-1].split(":")[1])
         rates[(table, threads)].append(b["items_per_second"] / 1e6)
+        if "writer_pace" in b:
+            paces[(table, threads)].append(b["writer_pace"])
     median = {key: statistics.median(v) for key, v in rates.items()}
+    pace = {key: statistics.median(v) for key, v in paces.items()}
     counts = sorted({threads for _, threads in median})
 
     print("| readers | " + " | ".join(TABLES) + " |")
@@ -40,11 +45,13 @@ def main(path):
             if rate is None:
                 cells.append("")
                 continue
-            cell = f"{rate:.1f} M/s"
+            cell = f"{rate:.2f} M/s"
             if ours:
                 cell += f" ({rate / ours:.2f}×)"
             if one:
                 cell += f", {rate / one:.1f}× its 1 reader"
+            if (table, n) in pace and pace[(table, n)] < 0.95:
+                cell += f", writer at {100 * pace[(table, n)]:.0f} % pace"
             cells.append(cell)
         print(f"| {n} | " + " | ".join(cells) + " |")
 
