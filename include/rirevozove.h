@@ -26,10 +26,13 @@
  * Threads: nothing is locked. Lookups (zelvarke_find, zelvarke_find_context,
  * zelvarke_find_batch, zelvarke_keys_to_index), iteration and the checks
  * only read, so they may run on one table at the same time as each other.
- * A change (zelvarke_insert, either removal, or writing a linked entry's
- * header or key) excludes every other call on that table, readers included:
- * a reader-writer lock around the table suffices. Tables may be created
- * from any thread at any time.
+ * Lookups and iteration may also run beside one thread that inserts and
+ * removes, when the caller reclaims removed entries after a grace period
+ * (see "Readers beside one writer" below). Two changes at once, the checks
+ * during a change, and writing a linked entry's header or key exclude every
+ * other call on that table: a reader-writer lock around the table suffices
+ * where those are needed. Tables may be created from any thread at any
+ * time.
  */
 #ifndef RIREVOZOVE_H
 #define RIREVOZOVE_H
