@@ -26,10 +26,13 @@
  * Threads: nothing is locked. Lookups (zelvarke_find, zelvarke_find_context,
  * zelvarke_find_batch, zelvarke_keys_to_index), iteration and the checks
  * only read, so they may run on one table at the same time as each other.
- * A change (zelvarke_insert, either removal, or writing a linked entry's
- * header or key) excludes every other call on that table, readers included:
- * a reader-writer lock around the table suffices. Tables may be created
- * from any thread at any time.
+ * Lookups and iteration may also run beside one thread that inserts and
+ * removes, when the caller reclaims removed entries after a grace period
+ * (see "Readers beside one writer" below). Two changes at once, the checks
+ * during a change, and writing a linked entry's header or key exclude every
+ * other call on that table: a reader-writer lock around the table suffices
+ * where those are needed. Tables may be created from any thread at any
+ * time.
  */
 #ifndef RIREVOZOVE_H
 #define RIREVOZOVE_H
@@ -61,6 +64,21 @@ extern "C" {
 #define ZELVARKE_DATA
 #define ZELVARKE_API
 #endif
+
+/*
+ * Readers beside one writer. Any number of threads may call zelvarke_find(),
+ * zelvarke_find_context(), zelvarke_find_batch() and
+ * zelvarke_get_another_entry() on a table while one thread at a time calls
+ * zelvarke_insert(), zelvarke_remove_by_key() and zelvarke_remove_entry() on
+ * it. A reader sees each entry linked or not, never a torn chain; an entry
+ * linked for the whole of a lookup is found; a removed entry stays readable,
+ * its next link intact, so a walk standing on it steps on. The caller keeps:
+ * one writer at a time; lookups, and every use of what they return, inside
+ * read-side sections of its reclamation scheme (liburcu, an epoch), a walk
+ * inside one section; a removed entry freed, reused, re-inserted or given a
+ * new key only after a grace period; keys unchanged while linked. See
+ * docs/concurrency.md.
+ */
 
 /* Entry states, kept in the low nibble of the entry's fourth byte. */
 #define ZELVARKE_STATE_FREE 5	/* initialised, or removed from a table */

@@ -217,7 +217,13 @@ public:
 	/** size() - the number of linked records */
 	std::size_t size() const noexcept
 	{
-		return valid() ? static_cast<std::size_t>(view_.table->entry_count) : 0;
+		// Atomic, as the writer keeps it: a reader beside the writer
+		// sees some recent count.
+		if (!valid())
+			return 0;
+		return static_cast<std::size_t>(
+			std::atomic_ref<std::int32_t>(view_.table->entry_count)
+				.load(std::memory_order_relaxed));
 	}
 
 	bool empty() const noexcept { return size() == 0; }

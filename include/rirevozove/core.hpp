@@ -355,7 +355,9 @@ inline bool insert(const table_view &view, const Hash &hash, zelvarke_entry *ent
 		if (c == entry || Keys::equal(c, key))
 			return false;
 	}
-	publish_link(entry->next, first);
+	// The entry is not reachable yet: its own link needs no ordering,
+	// the release store of the head publishes it with everything before.
+	std::atomic_ref<zelvarke_entry *>(entry->next).store(first, std::memory_order_relaxed);
 	set_state(entry, state_linked);
 	publish_link(head, entry);
 	add_to_count(view.table, 1);
