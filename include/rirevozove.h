@@ -41,7 +41,7 @@
 
 /* This interface's version, the project's; a test keeps them equal. */
 #define RIREVOZOVE_VERSION_MAJOR 1
-#define RIREVOZOVE_VERSION_MINOR 0
+#define RIREVOZOVE_VERSION_MINOR 1
 #define RIREVOZOVE_VERSION_PATCH 0
 
 #ifdef __cplusplus
@@ -318,7 +318,8 @@ ZELVARKE_API zelvarke_table *zelvarke_init_table_keyed(int bucket_count,
  * @seed:  receives the seed of a keyed table
  *
  * For code that hashes keys itself, as the inline lookups of the C++ layer
- * do, on a table it did not create.
+ * do, on a table it did not create. The seed is the table's secret: keep it
+ * in memory only, never log, print or send it.
  *
  * Return: 1, with the seed in *@seed, when @table was created by
  * zelvarke_init_table_keyed(); 0, leaving *@seed alone, for any other table

@@ -39,6 +39,7 @@
 #define RIREVOZOVE_HPP
 
 #include "rirevozove/core.hpp"
+#include "rirevozove/halfsiphash.hpp"
 
 #include <array>
 #include <bit>
@@ -96,6 +97,15 @@ private:
 };
 
 /**
+ * struct keyed - asks for a keyed table (see zelvarke_init_table_keyed())
+ * @seed: the hash's secret key; draw it at random (getrandom()) and never
+ *        log or show it
+ */
+struct keyed {
+	std::uint64_t seed;
+};
+
+/**
  * class table - a C table whose entries are the hooks at Member of Record
  *
  * Record is the caller's record type and Member a pointer to one of its
@@ -129,19 +139,36 @@ public:
 	}
 
 	/**
-	 * table() - a handle to an existing C table
+	 * table() - create a keyed table of @bucket_count buckets
+	 *
+	 * Its buckets come from HalfSipHash-1-3 under @key.seed, so that keys
+	 * chosen by an outside party cannot crowd its chains. Lookups hash
+	 * inline with the same function as the library.
+	 */
+	table(int bucket_count, keyed key, const char *name = "unknown",
+	      int user_value = 0) noexcept
+		: table(zelvarke_init_table_keyed(bucket_count, words, name, user_value, key.seed))
+	{
+	}
+
+	/**
+	 * table() - a handle to an existing C table, keyed or not
 	 *
 	 * The handle is empty (see valid()) when @existing is null or its key
 	 * length is not N.
 	 */
 	explicit table(zelvarke_table *existing) noexcept : view_(core::empty_view(words))
 	{
-		if (existing && existing->key_words == words && existing->bucket_count >= 1)
+		if (existing && existing->key_words == words && existing->bucket_count >= 1) {
 			view_ = core::view_of(existing, core::reciprocal_of(static_cast<std::uint32_t>(
 								existing->bucket_count)));
+			keyed_ = zelvarke_table_seed(existing, &seed_) == 1;
+		}
 	}
 
 	bool valid() const noexcept { return view_.table != nullptr; }
+	/** is_keyed() - whether the table hashes with a seed */
+	bool is_keyed() const noexcept { return keyed_; }
 	zelvarke_table *c_table() const noexcept { return view_.table; }
 
 	/**
@@ -163,19 +190,25 @@ public:
 		if (distance < INT16_MIN || distance > INT16_MAX)
 			return false;
 		h.entry.data_offset = static_cast<std::int16_t>(distance);
-		return core::insert<keys>(view_, hash_, &h.entry);
+		return with_hash([&](const auto &hash) {
+			return core::insert<keys>(view_, hash, &h.entry);
+		});
 	}
 
 	/** find() - the record with @key, or nullptr */
 	Record *find(key_type key) const noexcept
 	{
-		return record_of(core::find<keys>(view_, hash_, key.data(), nullptr));
+		return record_of(with_hash([&](const auto &hash) {
+			return core::find<keys>(view_, hash, key.data(), nullptr);
+		}));
 	}
 
 	/** contains() - whether a record with @key is in the table */
 	bool contains(key_type key) const noexcept
 	{
-		return core::find<keys>(view_, hash_, key.data(), nullptr) != nullptr;
+		return with_hash([&](const auto &hash) {
+			return core::find<keys>(view_, hash, key.data(), nullptr) != nullptr;
+		});
 	}
 
 	/**
@@ -193,15 +226,19 @@ public:
 		if (count == 0)
 			return 0;
 		Record **slots = out.data();
-		return static_cast<std::size_t>(core::find_batch<keys>(
-			view_, hash_, keys_in.data()->data(), static_cast<std::int64_t>(count),
-			[slots](std::int64_t i, zelvarke_entry *e) { slots[i] = record_of(e); }));
+		return static_cast<std::size_t>(with_hash([&](const auto &hash) {
+			return core::find_batch<keys>(
+				view_, hash, keys_in.data()->data(), static_cast<std::int64_t>(count),
+				[slots](std::int64_t i, zelvarke_entry *e) { slots[i] = record_of(e); });
+		}));
 	}
 
 	/** erase() - unlink the record with @key; true when there was one */
 	bool erase(key_type key) noexcept
 	{
-		return core::remove_by_key<keys>(view_, hash_, key.data());
+		return with_hash([&](const auto &hash) {
+			return core::remove_by_key<keys>(view_, hash, key.data());
+		});
 	}
 
 	/**
@@ -211,7 +248,9 @@ public:
 	 */
 	bool erase(Record &record) noexcept
 	{
-		return core::remove_entry<keys>(view_, hash_, &(record.*Member).entry);
+		return with_hash([&](const auto &hash) {
+			return core::remove_entry<keys>(view_, hash, &(record.*Member).entry);
+		});
 	}
 
 	/** size() - the number of linked records */
@@ -313,8 +352,18 @@ private:
 			     : nullptr;
 	}
 
+	// Runs action with the table's hash: one predictable branch, and each
+	// side compiled for its own hash.
+	template <typename Action> decltype(auto) with_hash(Action &&action) const noexcept
+	{
+		if (keyed_) [[unlikely]]
+			return action(core::keyed_hash{seed_});
+		return action(core::xor_hash{});
+	}
+
 	core::table_view view_ = core::empty_view(words);
-	core::xor_hash hash_{};
+	bool keyed_ = false;
+	std::uint64_t seed_ = 0;
 };
 
 } // namespace rirevozove

@@ -1,8 +1,10 @@
 // The C calls and the inline C++ layer are one algorithm compiled twice:
-// mixed at random on one table, they must agree with each other and with a
-// plain map of what the table holds.
+// mixed at random on one table, exclusive-or or keyed, they must agree with
+// each other and with a plain map of what the table holds. A second handle
+// made from the C table learns its hash from the library.
 #include <array>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,7 +21,8 @@ template <std::size_t W> struct item {
 	rirevozove::hook<W> hook;
 };
 
-template <std::size_t W> void run_mixed(int bucket_count, unsigned seed)
+template <std::size_t W>
+void run_mixed(int bucket_count, unsigned seed, std::optional<std::uint64_t> hash_seed = {})
 {
 	using record = item<W>;
 	using table_type = rirevozove::table<record, &record::hook>;
@@ -34,9 +37,14 @@ template <std::size_t W> void run_mixed(int bucket_count, unsigned seed)
 	};
 	auto by_c = [&] { return random() % 2 == 0; };
 
-	table_type table(bucket_count);
+	table_type table = hash_seed ? table_type(bucket_count, rirevozove::keyed{*hash_seed})
+				     : table_type(bucket_count);
 	ASSERT_TRUE(table.valid());
 	zelvarke_table *c = table.c_table();
+	const table_type adopted(c);
+	ASSERT_TRUE(adopted.valid());
+	ASSERT_EQ(table.is_keyed(), hash_seed.has_value());
+	ASSERT_EQ(adopted.is_keyed(), hash_seed.has_value());
 	std::vector<record> pool(48);
 	for (std::size_t i = 0; i < pool.size(); ++i)
 		pool[i].id = static_cast<int>(i);
@@ -79,8 +87,9 @@ template <std::size_t W> void run_mixed(int bucket_count, unsigned seed)
 					  expected(k));
 				ASSERT_EQ(context, zelvarke_keys_to_index(c, k.data()));
 			} else {
-				ASSERT_EQ(table.find(k), expected(k));
-				ASSERT_EQ(table.contains(k), expected(k) != nullptr);
+				const table_type &handle = random() % 2 ? table : adopted;
+				ASSERT_EQ(handle.find(k), expected(k));
+				ASSERT_EQ(handle.contains(k), expected(k) != nullptr);
 			}
 			break;
 		}
@@ -156,3 +165,6 @@ TEST(MixedModel, TwoWordKeysInOneBucket) { run_mixed<2>(1, 2); }
 TEST(MixedModel, ThreeWordKeys) { run_mixed<3>(16, 3); }
 TEST(MixedModel, FourWordKeys) { run_mixed<4>(13, 4); }
 TEST(MixedModel, FiveWordKeys) { run_mixed<5>(31, 5); }
+TEST(MixedModel, KeyedOneWordKeys) { run_mixed<1>(7, 11, 0x0123456789abcdefull); }
+TEST(MixedModel, KeyedFourWordKeys) { run_mixed<4>(16, 14, 0); }
+TEST(MixedModel, KeyedThreeWordKeysAllOnesSeed) { run_mixed<3>(13, 13, ~0ull); }
