@@ -38,26 +38,8 @@ template <int W> std::uint32_t xor_words(const std::uint32_t *key)
 }
 
 // Two keys of W words compared as the library compares an entry's key of
-// its table's length: the or of the differences, two words at a time on a
-// 64-bit machine when W is even. For tables that keep no entry header.
-template <int W> bool same_words(const std::uint32_t *a, const std::uint32_t *b)
-{
-	if constexpr (sizeof(void *) == 8 && W % 2 == 0) {
-		std::uint64_t difference = 0;
-		for (int i = 0; i < W; i += 2) {
-			std::uint64_t x, y;
-			std::memcpy(&x, a + i, sizeof x);
-			std::memcpy(&y, b + i, sizeof y);
-			difference |= x ^ y;
-		}
-		return difference == 0;
-	} else {
-		std::uint32_t difference = 0;
-		for (int i = 0; i < W; ++i)
-			difference |= a[i] ^ b[i];
-		return difference == 0;
-	}
-}
+// its table's length, for tables that keep no entry header.
+using rirevozove::core::same_words;
 
 template <int W>
 zelvarke_entry *inline_find(const table_view &t, const std::uint32_t *key)

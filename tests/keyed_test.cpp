@@ -14,8 +14,8 @@ namespace {
 
 constexpr std::uint64_t some_seed = 0x243f6a8885a308d3ull;
 
-// The index the specification of keyed tables gives, computed the plain
-// way: the 32-bit keyed hash modulo the bucket count.
+// The index a keyed table must give, computed the plain way: the 32-bit
+// keyed hash modulo the bucket count, with a real division.
 int expected_index(std::uint64_t seed, const std::uint32_t *key, int words, int buckets)
 {
 	return static_cast<int>(rirevozove::core::halfsiphash(seed, key, words) %

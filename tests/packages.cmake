@@ -30,14 +30,14 @@ endfunction()
 
 set(libdir usr/lib/${MULTIARCH})
 set(root ${SCRATCH}/root)
-foreach(spec
+foreach(expected
     "librirevozove|^libc6 \\(>= [0-9.]+\\)$|./${libdir}/rirevozove.so\n"
     "librirevozove-dev|^librirevozove \\(= [0-9.]+-1\\)$|./usr/include/rirevozove.h\n.*./usr/include/rirevozove.hpp\n.*./${libdir}/cmake/rirevozove/rirevozoveConfig.cmake\n.*./${libdir}/pkgconfig/rirevozove.pc\n.*./usr/share/man/man3/zelvarke_find.3.gz\n"
     "rirevozove-stat|librirevozove \\(= [0-9.]+-1\\)|./usr/bin/rirevozove-stat\n.*./usr/share/man/man1/rirevozove-stat.1.gz\n")
-  string(REPLACE "|" ";" spec "${spec}")
-  list(GET spec 0 package)
-  list(GET spec 1 depends)
-  list(GET spec 2 files)
+  string(REPLACE "|" ";" expected "${expected}")
+  list(GET expected 0 package)
+  list(GET expected 1 depends)
+  list(GET expected 2 files)
   file(GLOB deb ${build}/packages/${package}_*_${ARCH}.deb)
   if(NOT deb)
     file(GLOB made ${build}/packages/*.deb)

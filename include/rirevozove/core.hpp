@@ -272,6 +272,32 @@ struct any_key_length {
 	}
 };
 
+/**
+ * same_words() - whether two keys of W words are equal
+ *
+ * Equality needs no order: or-ing the differences of all words costs one
+ * branch where a word-by-word loop costs W; on a 64-bit machine two words
+ * are compared at a time.
+ */
+template <int W> inline bool same_words(const std::uint32_t *a, const std::uint32_t *b) noexcept
+{
+	if constexpr (sizeof(void *) == 8 && W % 2 == 0) {
+		std::uint64_t difference = 0;
+		for (int i = 0; i < W; i += 2) {
+			std::uint64_t x, y;
+			std::memcpy(&x, a + i, sizeof x);
+			std::memcpy(&y, b + i, sizeof y);
+			difference |= x ^ y;
+		}
+		return difference == 0;
+	} else {
+		std::uint32_t difference = 0;
+		for (int i = 0; i < W; ++i)
+			difference |= a[i] ^ b[i];
+		return difference == 0;
+	}
+}
+
 template <int W> struct key_length {
 	static_assert(W >= 1 && W <= max_key_words);
 
@@ -283,29 +309,12 @@ template <int W> struct key_length {
 		return fast_mod(hash.template words<W>(key), view.reciprocal,
 				view.bucket_count);
 	}
-	// Equality needs no order: or-ing the differences of all words costs
-	// one branch where a word-by-word loop costs W; on a 64-bit machine
-	// two words are compared at a time.
+	// An entry of another length falls back to the general comparison.
 	static bool equal(const zelvarke_entry *entry, const std::uint32_t *key) noexcept
 	{
 		if (key_words_of(entry) != static_cast<unsigned>(W))
 			return compare_key(entry, key) == 0;
-		const std::uint32_t *own = key_of(entry);
-		if constexpr (sizeof(void *) == 8 && W % 2 == 0) {
-			std::uint64_t difference = 0;
-			for (int i = 0; i < W; i += 2) {
-				std::uint64_t a, b;
-				std::memcpy(&a, own + i, sizeof a);
-				std::memcpy(&b, key + i, sizeof b);
-				difference |= a ^ b;
-			}
-			return difference == 0;
-		} else {
-			std::uint32_t difference = 0;
-			for (int i = 0; i < W; ++i)
-				difference |= own[i] ^ key[i];
-			return difference == 0;
-		}
+		return same_words<W>(key_of(entry), key);
 	}
 };
 
