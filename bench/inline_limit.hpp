@@ -1,6 +1,6 @@
 // The library's algorithm compiled into the benchmark itself: lookup,
-// insert and remove are the very functions of rirevozove/core.hpp that the
-// library runs behind its C calls - the same bucket index (the XOR of the
+// insert and remove are the very functions of rirevozove/detail/chain.hpp
+// that the library runs behind its C calls - the same bucket index (the XOR of the
 // key words reduced with the reciprocal of the bucket count, no division),
 // the same equality (the entry's own key length checked, then the or of the
 // word differences) and the same newest-first chains - called directly on
@@ -17,18 +17,19 @@
 #include <cstring>
 
 #include "rirevozove.h"
-#include "rirevozove/core.hpp"
+#include "rirevozove/detail/chain.hpp"
+#include "rirevozove/detail/keys.hpp"
 
 namespace bench {
 
-using table_view = rirevozove::core::table_view;
-using rirevozove::core::xor_hash;
-template <int W> using key_length = rirevozove::core::key_length<W>;
+using table_view = rirevozove::detail::table_view;
+using rirevozove::detail::xor_hash;
+template <int W> using key_length = rirevozove::detail::fixed_length_keys<W>;
 
 inline table_view view_of(zelvarke_table *table)
 {
-	return rirevozove::core::view_of(
-		table, rirevozove::core::reciprocal_of(
+	return rirevozove::detail::make_view(
+		table, rirevozove::detail::reciprocal_of(
 			       static_cast<std::uint32_t>(table->bucket_count)));
 }
 
@@ -39,22 +40,22 @@ template <int W> std::uint32_t xor_words(const std::uint32_t *key)
 
 // Two keys of W words compared as the library compares an entry's key of
 // its table's length, for tables that keep no entry header.
-using rirevozove::core::same_words;
+using rirevozove::detail::same_words;
 
 template <int W>
 zelvarke_entry *inline_find(const table_view &t, const std::uint32_t *key)
 {
-	return rirevozove::core::find<key_length<W>>(t, xor_hash{}, key, nullptr);
+	return rirevozove::detail::find<key_length<W>>(t, xor_hash{}, key, nullptr);
 }
 
 template <int W> bool inline_insert(const table_view &t, zelvarke_entry *entry)
 {
-	return rirevozove::core::insert<key_length<W>>(t, xor_hash{}, entry);
+	return rirevozove::detail::insert<key_length<W>>(t, xor_hash{}, entry);
 }
 
 template <int W> bool inline_remove(const table_view &t, zelvarke_entry *entry)
 {
-	return rirevozove::core::remove_entry<key_length<W>>(t, xor_hash{}, entry);
+	return rirevozove::detail::remove_entry<key_length<W>>(t, xor_hash{}, entry);
 }
 
 // noipa: the compiler neither inlines these nor specialises them for their

@@ -3,7 +3,7 @@
  * rirevozove.hpp - a typed C++20 face for the intrusive hash tables
  *
  * The tables are the C tables of rirevozove.h; the algorithm is the
- * library's own (rirevozove/core.hpp), compiled inline here with the key
+ * library's own (rirevozove/detail/), compiled inline here with the key
  * length a compile-time constant, so a lookup, insert, erase or walk makes
  * no call into the library. C calls and this layer may be mixed on one
  * table. Nothing is allocated, nothing is thrown, and the table object is
@@ -38,8 +38,12 @@
 #ifndef RIREVOZOVE_HPP
 #define RIREVOZOVE_HPP
 
-#include "rirevozove/core.hpp"
-#include "rirevozove/halfsiphash.hpp"
+#include "rirevozove/detail/batch.hpp"
+#include "rirevozove/detail/chain.hpp"
+#include "rirevozove/detail/dispatch.hpp"
+#include "rirevozove/detail/entry.hpp"
+#include "rirevozove/detail/view.hpp"
+#include "rirevozove/detail/walk.hpp"
 
 #include <array>
 #include <bit>
@@ -85,7 +89,7 @@ template <std::size_t KeyWords> struct hook {
 	~hook() = default;
 
 	/** linked() - whether the hook is linked into a table now */
-	bool linked() const noexcept { return core::state_of(&entry) != ZELVARKE_STATE_FREE; }
+	bool linked() const noexcept { return detail::state_of(&entry) != ZELVARKE_STATE_FREE; }
 
 private:
 	void make_free() noexcept
@@ -114,7 +118,6 @@ struct keyed {
 template <typename Record, auto Member> class table {
 	using hook_type = std::remove_reference_t<decltype(std::declval<Record &>().*Member)>;
 	static constexpr int words = static_cast<int>(hook_type::key_words);
-	using keys = core::key_length<words>;
 
 public:
 	static constexpr std::size_t key_words = hook_type::key_words;
@@ -157,18 +160,18 @@ public:
 	 * The handle is empty (see valid()) when @existing is null or its key
 	 * length is not N.
 	 */
-	explicit table(zelvarke_table *existing) noexcept : view_(core::empty_view(words))
+	explicit table(zelvarke_table *existing) noexcept : view_(detail::empty_view(words))
 	{
 		if (existing && existing->key_words == words && existing->bucket_count >= 1) {
-			view_ = core::view_of(existing, core::reciprocal_of(static_cast<std::uint32_t>(
-								existing->bucket_count)));
-			keyed_ = zelvarke_table_seed(existing, &seed_) == 1;
+			view_ = detail::make_view(existing, detail::reciprocal_of(static_cast<std::uint32_t>(
+								    existing->bucket_count)));
+			hash_.keyed = zelvarke_table_seed(existing, &hash_.seed) == 1;
 		}
 	}
 
 	bool valid() const noexcept { return view_.table != nullptr; }
 	/** is_keyed() - whether the table hashes with a seed */
-	bool is_keyed() const noexcept { return keyed_; }
+	bool is_keyed() const noexcept { return hash_.keyed; }
 	zelvarke_table *c_table() const noexcept { return view_.table; }
 
 	/**
@@ -190,25 +193,22 @@ public:
 		if (distance < INT16_MIN || distance > INT16_MAX)
 			return false;
 		h.entry.data_offset = static_cast<std::int16_t>(distance);
-		return with_hash([&](const auto &hash) {
-			return core::insert<keys>(view_, hash, &h.entry);
+		zelvarke_entry *entry = &h.entry;
+		return run([entry](auto policy, const detail::table_view &view, const auto &hash) {
+			return detail::insert<decltype(policy)>(view, hash, entry);
 		});
 	}
 
 	/** find() - the record with @key, or nullptr */
 	Record *find(key_type key) const noexcept
 	{
-		return record_of(with_hash([&](const auto &hash) {
-			return core::find<keys>(view_, hash, key.data(), nullptr);
-		}));
+		return record_of(find_entry(key.data()));
 	}
 
 	/** contains() - whether a record with @key is in the table */
 	bool contains(key_type key) const noexcept
 	{
-		return with_hash([&](const auto &hash) {
-			return core::find<keys>(view_, hash, key.data(), nullptr) != nullptr;
-		});
+		return find_entry(key.data()) != nullptr;
 	}
 
 	/**
@@ -226,18 +226,25 @@ public:
 		if (count == 0)
 			return 0;
 		Record **slots = out.data();
-		return static_cast<std::size_t>(with_hash([&](const auto &hash) {
-			return core::find_batch<keys>(
-				view_, hash, keys_in.data()->data(), static_cast<std::int64_t>(count),
-				[slots](std::int64_t i, zelvarke_entry *e) { slots[i] = record_of(e); });
-		}));
+		const std::uint32_t *keys = keys_in.data()->data();
+		return static_cast<std::size_t>(
+			run([slots, keys, count](auto policy, const detail::table_view &view,
+						 const auto &hash) {
+				return detail::find_batch<decltype(policy)>(
+					view, hash, keys, static_cast<std::int64_t>(count),
+					[slots](std::int64_t i, zelvarke_entry *e) {
+						slots[i] = record_of(e);
+					});
+			}));
 	}
 
 	/** erase() - unlink the record with @key; true when there was one */
 	bool erase(key_type key) noexcept
 	{
-		return with_hash([&](const auto &hash) {
-			return core::remove_by_key<keys>(view_, hash, key.data());
+		const std::uint32_t *words_of_key = key.data();
+		return run([words_of_key](auto policy, const detail::table_view &view,
+					  const auto &hash) {
+			return detail::remove_by_key<decltype(policy)>(view, hash, words_of_key);
 		});
 	}
 
@@ -248,8 +255,9 @@ public:
 	 */
 	bool erase(Record &record) noexcept
 	{
-		return with_hash([&](const auto &hash) {
-			return core::remove_entry<keys>(view_, hash, &(record.*Member).entry);
+		zelvarke_entry *entry = &(record.*Member).entry;
+		return run([entry](auto policy, const detail::table_view &view, const auto &hash) {
+			return detail::remove_entry<decltype(policy)>(view, hash, entry);
 		});
 	}
 
@@ -311,8 +319,8 @@ public:
 
 	private:
 		friend class table;
-		explicit iterator(const core::table_view &view) noexcept
-			: view_(view), current_(core::walk_from(view_, 0))
+		explicit iterator(const detail::table_view &view) noexcept
+			: view_(view), current_(detail::walk_from(view_, 0))
 		{
 			step();
 		}
@@ -321,12 +329,12 @@ public:
 		void step() noexcept
 		{
 			if (current_.entry)
-				next_ = core::walk_step(view_, current_);
+				next_ = detail::walk_step(view_, current_);
 		}
 
-		core::table_view view_{};
-		core::walk_position current_{};
-		core::walk_position next_{};
+		detail::table_view view_{};
+		detail::walk_position current_{};
+		detail::walk_position next_{};
 	};
 
 	iterator begin() const noexcept { return iterator(view_); }
@@ -352,18 +360,30 @@ private:
 			     : nullptr;
 	}
 
-	// Runs action with the table's hash: one predictable branch, and each
-	// side compiled for its own hash.
-	template <typename Action> decltype(auto) with_hash(Action &&action) const noexcept
+	// The handle as detail::dispatch() asks for it.
+	struct dispatch_handle {
+		const table *self;
+
+		bool keyed() const noexcept { return self->hash_.keyed; }
+		std::uint64_t seed() const noexcept { return self->hash_.seed; }
+		const detail::table_view &view() const noexcept { return self->view_; }
+	};
+
+	// Runs action(keys, view, hash) with this table's hash and key length.
+	template <typename Action> decltype(auto) run(Action action) const noexcept
 	{
-		if (keyed_) [[unlikely]]
-			return action(core::keyed_hash{seed_});
-		return action(core::xor_hash{});
+		return detail::dispatch<words>(dispatch_handle{this}, action);
 	}
 
-	core::table_view view_ = core::empty_view(words);
-	bool keyed_ = false;
-	std::uint64_t seed_ = 0;
+	zelvarke_entry *find_entry(const std::uint32_t *key) const noexcept
+	{
+		return run([key](auto policy, const detail::table_view &view, const auto &hash) {
+			return detail::find<decltype(policy)>(view, hash, key, nullptr);
+		});
+	}
+
+	detail::table_view view_ = detail::empty_view(words);
+	detail::table_hash hash_{false, 0};
 };
 
 } // namespace rirevozove

@@ -1,7 +1,11 @@
-// Batched lookup: the pipeline of rirevozove/core.hpp behind the C call.
-#include "internal.hpp"
+// Batched lookup: the pipeline of rirevozove/detail/batch.hpp behind the C
+// call.
+#include "dispatch.hpp"
+#include "rirevozove/detail/batch.hpp"
 
-using namespace rirevozove;
+using rirevozove::with_table;
+using rirevozove::detail::table_view;
+namespace detail = rirevozove::detail;
 
 extern "C" {
 
@@ -10,8 +14,8 @@ int zelvarke_find_batch(zelvarke_table *table, const std::uint32_t *keys,
 {
 	if (!table || !keys || !out || count < 1)
 		return 0;
-	return with_table(table, [=](auto match, const table_view &view, const auto &hash) {
-		return static_cast<int>(core::find_batch<decltype(match)>(
+	return with_table(table, [=](auto policy, const table_view &view, const auto &hash) {
+		return static_cast<int>(detail::find_batch<decltype(policy)>(
 			view, hash, keys, count,
 			[out](std::int64_t i, zelvarke_entry *e) { out[i] = e; }));
 	});

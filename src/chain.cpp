@@ -1,8 +1,12 @@
 // Insertion, lookup and removal: each hashes a key to one bucket and walks
-// only that bucket's chain, with the algorithm of rirevozove/core.hpp.
-#include "internal.hpp"
+// only that bucket's chain, with the shared algorithm of
+// rirevozove/detail/chain.hpp.
+#include "dispatch.hpp"
+#include "rirevozove/detail/chain.hpp"
 
-using namespace rirevozove;
+using rirevozove::with_table;
+using rirevozove::detail::table_view;
+namespace detail = rirevozove::detail;
 
 extern "C" {
 
@@ -10,8 +14,8 @@ int zelvarke_insert(zelvarke_table *table, zelvarke_entry *entry)
 {
 	if (!table || !entry)
 		return 0;
-	return with_table(table, [=](auto keys, const table_view &view, const auto &hash) {
-		return core::insert<decltype(keys)>(view, hash, entry);
+	return with_table(table, [=](auto policy, const table_view &view, const auto &hash) {
+		return detail::insert<decltype(policy)>(view, hash, entry);
 	});
 }
 
@@ -20,8 +24,8 @@ zelvarke_entry *zelvarke_find_context(zelvarke_table *table,
 {
 	if (!table || !key)
 		return nullptr;
-	return with_table(table, [=](auto keys, const table_view &view, const auto &hash) {
-		return core::find<decltype(keys)>(view, hash, key, context);
+	return with_table(table, [=](auto policy, const table_view &view, const auto &hash) {
+		return detail::find<decltype(policy)>(view, hash, key, context);
 	});
 }
 
@@ -29,8 +33,8 @@ zelvarke_entry *zelvarke_find(zelvarke_table *table, const std::uint32_t *key)
 {
 	if (!table || !key)
 		return nullptr;
-	return with_table(table, [=](auto keys, const table_view &view, const auto &hash) {
-		return core::find<decltype(keys)>(view, hash, key, nullptr);
+	return with_table(table, [=](auto policy, const table_view &view, const auto &hash) {
+		return detail::find<decltype(policy)>(view, hash, key, nullptr);
 	});
 }
 
@@ -38,8 +42,8 @@ int zelvarke_remove_by_key(zelvarke_table *table, const std::uint32_t *key)
 {
 	if (!table || !key)
 		return 0;
-	return with_table(table, [=](auto keys, const table_view &view, const auto &hash) {
-		return core::remove_by_key<decltype(keys)>(view, hash, key);
+	return with_table(table, [=](auto policy, const table_view &view, const auto &hash) {
+		return detail::remove_by_key<decltype(policy)>(view, hash, key);
 	});
 }
 
@@ -47,8 +51,8 @@ int zelvarke_remove_entry(zelvarke_table *table, zelvarke_entry *entry)
 {
 	if (!table || !entry)
 		return 0;
-	return with_table(table, [=](auto keys, const table_view &view, const auto &hash) {
-		return core::remove_entry<decltype(keys)>(view, hash, entry);
+	return with_table(table, [=](auto policy, const table_view &view, const auto &hash) {
+		return detail::remove_entry<decltype(policy)>(view, hash, entry);
 	});
 }
 

@@ -3,9 +3,11 @@
 #include <atomic>
 #include <cstdint>
 
-#include "internal.hpp"
+#include "dispatch.hpp"
 
-using namespace rirevozove;
+using rirevozove::bucket_index;
+using rirevozove::view_of;
+using namespace rirevozove::detail;
 
 namespace {
 

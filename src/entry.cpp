@@ -1,8 +1,10 @@
 // The entry header: its data offset, initialisation, state and key
 // comparison.
-#include "internal.hpp"
+#include "rirevozove.h"
+#include "rirevozove/detail/entry.hpp"
+#include "rirevozove/detail/keys.hpp"
 
-using namespace rirevozove;
+using namespace rirevozove::detail;
 
 extern "C" {
 

@@ -1,8 +1,7 @@
 // Iteration: the caller's context holds the bucket of the entry last
 // returned; no iteration state lives in the table.
-#include "internal.hpp"
-
-using namespace rirevozove;
+#include "dispatch.hpp"
+#include "rirevozove/detail/walk.hpp"
 
 extern "C" {
 
@@ -11,7 +10,7 @@ zelvarke_entry *zelvarke_get_another_entry(zelvarke_table *table,
 {
 	if (!table || !context)
 		return nullptr;
-	return core::next_entry(view_of(table), entry, context);
+	return rirevozove::detail::next_entry(rirevozove::view_of(table), entry, context);
 }
 
 } // extern "C"

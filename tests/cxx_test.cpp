@@ -374,9 +374,9 @@ TEST(CxxLayout, StateAndKeyLengthShareTheEntrysFourthByte)
 	entry.state = ZELVARKE_STATE_LINKED;
 	entry.key_words = 0xA;
 	EXPECT_EQ(reinterpret_cast<const unsigned char *>(&entry)[3], 0xA9);
-	EXPECT_EQ(rirevozove::core::state_of(&entry), 9u);
-	EXPECT_EQ(rirevozove::core::key_words_of(&entry), 0xAu);
-	rirevozove::core::set_state(&entry, ZELVARKE_STATE_FREE);
+	EXPECT_EQ(rirevozove::detail::state_of(&entry), 9u);
+	EXPECT_EQ(rirevozove::detail::key_words_of(&entry), 0xAu);
+	rirevozove::detail::set_state(&entry, ZELVARKE_STATE_FREE);
 	EXPECT_EQ(entry.state, unsigned{ZELVARKE_STATE_FREE});
 	EXPECT_EQ(entry.key_words, 0xAu);
 }

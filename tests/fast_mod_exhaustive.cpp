@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "internal.hpp"
+#include "rirevozove/detail/hash.hpp"
 
 namespace {
 
@@ -19,7 +19,7 @@ using fast_mod_form = std::uint32_t (*)(std::uint32_t, std::uint64_t, std::uint3
 template <fast_mod_form fast_mod>
 bool exact_for_every_hash(const char *form, std::uint32_t divisor)
 {
-	const std::uint64_t reciprocal = rirevozove::reciprocal_of(divisor);
+	const std::uint64_t reciprocal = rirevozove::detail::reciprocal_of(divisor);
 	std::uint32_t expected = 0;
 	std::uint32_t hash = 0;
 	do {
@@ -44,12 +44,12 @@ int main()
 	for (std::size_t i = 0; i < std::size(divisors); ++i) {
 		const std::uint32_t d = divisors[i];
 		threads.emplace_back([&passed, i, d] {
-			passed[2 * i] = exact_for_every_hash<rirevozove::fast_mod_narrow>(
+			passed[2 * i] = exact_for_every_hash<rirevozove::detail::fast_mod_narrow>(
 				"narrow", d);
 		});
 		threads.emplace_back([&passed, i, d] {
 #if defined(__SIZEOF_INT128__)
-			passed[2 * i + 1] = exact_for_every_hash<rirevozove::fast_mod_wide>(
+			passed[2 * i + 1] = exact_for_every_hash<rirevozove::detail::fast_mod_wide>(
 				"wide", d);
 #else
 			passed[2 * i + 1] = true;

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "internal.hpp"
+#include "rirevozove/detail/hash.hpp"
 
-using rirevozove::fast_mod;
-using rirevozove::reciprocal_of;
+using rirevozove::detail::fast_mod;
+using rirevozove::detail::reciprocal_of;
 
 TEST(FastMod, EqualsTheRemainderAtTheEdgesOfEveryDivisorsRange)
 {

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "rirevozove/halfsiphash.hpp"
+#include "rirevozove/detail/halfsiphash.hpp"
 
-using rirevozove::core::halfsiphash;
-using rirevozove::core::halfsiphash_rounds;
+using rirevozove::detail::halfsiphash;
+using rirevozove::detail::halfsiphash_rounds;
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "internal.hpp"
+#include "table_block.hpp"
 #include "record.hpp"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "internal.hpp"
+#include "dispatch.hpp"
 #include "record.hpp"
-#include "rirevozove/halfsiphash.hpp"
+#include "rirevozove/detail/halfsiphash.hpp"
 
 namespace {
 
@@ -18,7 +18,7 @@ constexpr std::uint64_t some_seed = 0x243f6a8885a308d3ull;
 // keyed hash modulo the bucket count, with a real division.
 int expected_index(std::uint64_t seed, const std::uint32_t *key, int words, int buckets)
 {
-	return static_cast<int>(rirevozove::core::halfsiphash(seed, key, words) %
+	return static_cast<int>(rirevozove::detail::halfsiphash(seed, key, words) %
 				static_cast<std::uint32_t>(buckets));
 }
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "internal.hpp"
+#include "table_block.hpp"
 #include "rirevozove.h"
 
 TEST(RegistryThreads, ConcurrentCreationsAreAllRegisteredOnce)

@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "block_memory.hpp"
-#include "internal.hpp"
+#include "table_block.hpp"
 #include "record.hpp"
 
 TEST(Table, CreationSetsTheHeaderAndEmptyBuckets)

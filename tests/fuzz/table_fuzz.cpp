@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "rirevozove.h"
-#include "rirevozove/halfsiphash.hpp"
+#include "rirevozove/detail/halfsiphash.hpp"
 
 namespace {
 
@@ -92,7 +92,7 @@ int model_bucket(const shape &s, const std::uint32_t *key)
 		return 0;
 	std::uint32_t h = 0;
 	if (s.keyed) {
-		h = rirevozove::core::halfsiphash(s.seed, key, s.key_words);
+		h = rirevozove::detail::halfsiphash(s.seed, key, s.key_words);
 	} else {
 		for (int i = 0; i < s.key_words; ++i)
 			h ^= key[i];

@@ -1,0 +1,58 @@
+// The heap block of a table: the library's own words in front of the public
+// header, then the bucket heads. Nothing here is exported.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "rirevozove.h"
+#include "rirevozove/detail/dispatch.hpp"
+
+namespace rirevozove {
+
+inline constexpr std::size_t cache_line = 64;
+
+// Tables whose block is at least this large get their block on huge pages.
+inline constexpr std::size_t huge_page = std::size_t{2} << 20;
+inline constexpr std::size_t huge_block_from = 2 * huge_page;
+
+// Callers are handed &header; the words in front of it are the library's
+// own. The bucket heads follow the header (not the end of this struct,
+// which may be padded). The block is allocated on a cache line, so that
+// the library's words and the header are read together.
+//
+// bucket_reciprocal lets the bucket index be computed with two
+// multiplications instead of a division; it stays directly in front of the
+// header, where every lookup reads it. Words that lookups do not need go
+// before it: how the table hashes, read once per call.
+//
+// older_block is there for leak checkers alone: it points at the start of
+// the block created before this one, and with leak_checker_newest_block
+// every block stays reachable through a pointer to its start, as a leak
+// checker expects of memory kept for the life of the process (the registry
+// only points at the headers inside the blocks).
+struct table_block {
+	table_block *older_block;
+	detail::table_hash hash;
+	std::uint64_t bucket_reciprocal;
+	zelvarke_table header;
+};
+
+static_assert(offsetof(table_block, header) ==
+	      offsetof(table_block, bucket_reciprocal) + sizeof(std::uint64_t));
+static_assert(offsetof(table_block, header) + sizeof(zelvarke_table) <= cache_line);
+
+// The block whose header callers hold.
+inline table_block *block_of(const zelvarke_table *table)
+{
+	auto *bytes = reinterpret_cast<const unsigned char *>(table);
+	return reinterpret_cast<table_block *>(const_cast<unsigned char *>(bytes) -
+					       offsetof(table_block, header));
+}
+
+// Allocates, fills and registers a table of bucket_count (>= 1) buckets
+// that hashes as asked, or returns null when the block cannot be had.
+zelvarke_table *create_table(int bucket_count, int key_words, int user_value,
+			     detail::table_hash hash);
+
+} // namespace rirevozove
