@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../record.hpp"
+#include "record.hpp"
 #include "scenario.hpp"
 
 namespace {

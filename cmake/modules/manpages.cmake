@@ -10,10 +10,10 @@ add_custom_command(OUTPUT ${RIREVOZOVE_MAN_STAMP}
     -DHEADER=${PROJECT_SOURCE_DIR}/include/rirevozove.h
     -DOUT_DIR=${RIREVOZOVE_MAN3_DIR} -DVERSION=${PROJECT_VERSION}
     -DGZIP=${RIREVOZOVE_GZIP}
-    -P ${PROJECT_SOURCE_DIR}/cmake/kernel_doc_man.cmake
+    -P ${PROJECT_SOURCE_DIR}/cmake/scripts/kernel_doc_man.cmake
   COMMAND ${CMAKE_COMMAND} -E touch ${RIREVOZOVE_MAN_STAMP}
   DEPENDS ${PROJECT_SOURCE_DIR}/include/rirevozove.h
-          ${PROJECT_SOURCE_DIR}/cmake/kernel_doc_man.cmake
+          ${PROJECT_SOURCE_DIR}/cmake/scripts/kernel_doc_man.cmake
   COMMENT "Manual pages from rirevozove.h"
   VERBATIM)
 add_custom_target(rirevozove_manpages ALL DEPENDS ${RIREVOZOVE_MAN_STAMP})

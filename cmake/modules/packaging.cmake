@@ -8,7 +8,7 @@
 # build itself, with no foreign dpkg architecture to set up on the build
 # machine. What debhelper would work out (dependencies from the ELF files,
 # symbols file, ldconfig trigger, copyright and changelog) is done here and
-# in cmake/deb/.
+# in cmake/templates/deb/.
 if(NOT RIREVOZOVE_GZIP)
   return()
 elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
@@ -34,8 +34,8 @@ foreach(entry IN LISTS deb_packages)
   list(GET entry 1 package)
   set(doc ${PROJECT_BINARY_DIR}/deb/doc/${package})
   set(RIREVOZOVE_DEB_PACKAGE ${package})
-  configure_file(${PROJECT_SOURCE_DIR}/cmake/deb/copyright ${doc}/copyright @ONLY)
-  configure_file(${PROJECT_SOURCE_DIR}/cmake/deb/changelog.Debian.in ${doc}/changelog.Debian @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/templates/deb/copyright ${doc}/copyright @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/templates/deb/changelog.Debian.in ${doc}/changelog.Debian @ONLY)
   execute_process(COMMAND ${RIREVOZOVE_GZIP} -9nc ${doc}/changelog.Debian
     OUTPUT_FILE ${doc}/changelog.Debian.gz COMMAND_ERROR_IS_FATAL ANY)
   install(FILES ${doc}/copyright ${doc}/changelog.Debian.gz
@@ -45,7 +45,7 @@ endforeach()
 
 # What lintian says of the library that follows from its file name and
 # SONAME, rirevozove.so, which are as specified: overridden, with why.
-install(FILES ${PROJECT_SOURCE_DIR}/cmake/deb/librirevozove.lintian-overrides
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/templates/deb/librirevozove.lintian-overrides
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME librirevozove
   COMPONENT runtime EXCLUDE_FROM_ALL)
 
@@ -98,7 +98,7 @@ suggests one.")
 
 # Worked out by cpack from the built files themselves: the dependencies
 # of each package (from what its ELF files need) and the library's symbols
-# file; see cmake/deb/package_config.cmake.
+# file; see cmake/scripts/cpack_package_config.cmake.
 set(CPACK_RIREVOZOVE_READELF ${CMAKE_READELF})
 set(CPACK_RIREVOZOVE_NM ${CMAKE_NM})
 set(CPACK_RIREVOZOVE_DEB_VERSION ${RIREVOZOVE_DEB_VERSION})
@@ -113,5 +113,5 @@ file(WRITE ${PROJECT_BINARY_DIR}/deb/control/triggers
   "# The library is installed into a directory of the loader's cache.\nactivate-noawait ldconfig\n")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
   ${PROJECT_BINARY_DIR}/deb/control/triggers ${PROJECT_BINARY_DIR}/deb/control/symbols)
-set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/deb/package_config.cmake)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/scripts/cpack_package_config.cmake)
 include(CPack)

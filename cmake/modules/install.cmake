@@ -27,7 +27,7 @@ install(EXPORT rirevozoveTargets NAMESPACE rirevozove::
 export(EXPORT rirevozoveTargets NAMESPACE rirevozove::
   FILE ${PROJECT_BINARY_DIR}/rirevozoveTargets.cmake)
 
-configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/rirevozoveConfig.cmake.in
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/templates/rirevozoveConfig.cmake.in
   ${PROJECT_BINARY_DIR}/rirevozoveConfig.cmake
   INSTALL_DESTINATION ${RIREVOZOVE_CMAKE_DIR})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/rirevozoveConfigVersion.cmake
@@ -49,6 +49,6 @@ foreach(dir INCLUDEDIR LIBDIR)
     set(RIREVOZOVE_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
   endif()
 endforeach()
-configure_file(${PROJECT_SOURCE_DIR}/cmake/rirevozove.pc.in ${PROJECT_BINARY_DIR}/rirevozove.pc @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/templates/rirevozove.pc.in ${PROJECT_BINARY_DIR}/rirevozove.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/rirevozove.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)

@@ -1,7 +1,7 @@
 // Tables created from many threads at once all enter the registry, each
 // exactly once, whole, and each block stays reachable through the list of
-// blocks. Built with ThreadSanitizer, which reports any racy access to the
-// registry head or to a table being published.
+// blocks. Under ThreadSanitizer (the tsan preset) any racy access to the
+// registry head or to a table being published is reported.
 #include <algorithm>
 #include <atomic>
 #include <set>
