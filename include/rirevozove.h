@@ -24,10 +24,11 @@
  * from @key; a shorter key is read past its end.
  *
  * Threads: nothing is locked. Lookups (zelvarke_find, zelvarke_find_context,
- * zelvarke_find_batch, zelvarke_keys_to_index), iteration and the checks
- * only read, so they may run on one table at the same time as each other.
- * Lookups and iteration may also run beside one thread that inserts and
- * removes, when the caller reclaims removed entries after a grace period
+ * zelvarke_find_batch, zelvarke_keys_to_index), iteration, the stats and the
+ * checks only read, so they may run on one table at the same time as each
+ * other. Lookups, iteration and the stats may also run beside one thread
+ * that changes the table (insert, find_or_insert, replace, the removals,
+ * clear), when the caller reclaims removed entries after a grace period
  * (see "Readers beside one writer" below). Two changes at once, the checks
  * during a change, and writing a linked entry's header or key exclude every
  * other call on that table: a reader-writer lock around the table suffices
@@ -41,7 +42,7 @@
 
 /* This interface's version, the project's; a test keeps them equal. */
 #define RIREVOZOVE_VERSION_MAJOR 1
-#define RIREVOZOVE_VERSION_MINOR 1
+#define RIREVOZOVE_VERSION_MINOR 2
 #define RIREVOZOVE_VERSION_PATCH 0
 
 #ifdef __cplusplus
@@ -68,10 +69,13 @@ extern "C" {
 /*
  * Readers beside one writer. Any number of threads may call zelvarke_find(),
  * zelvarke_find_context(), zelvarke_find_batch() and
- * zelvarke_get_another_entry() on a table while one thread at a time calls
- * zelvarke_insert(), zelvarke_remove_by_key() and zelvarke_remove_entry() on
- * it. A reader sees each entry linked or not, never a torn chain; an entry
- * linked for the whole of a lookup is found; a removed entry stays readable,
+ * zelvarke_get_another_entry() and zelvarke_get_stats() on a table while one
+ * thread at a time calls zelvarke_insert(), zelvarke_find_or_insert(),
+ * zelvarke_replace(), zelvarke_remove_by_key(), zelvarke_remove_entry() and
+ * zelvarke_clear() on it. A reader sees each entry linked or not, never a
+ * torn chain; an entry linked for the whole of a lookup is found; a key
+ * whose entry is replaced is found, in its old entry or its new one; a
+ * removed entry stays readable,
  * its next link intact, so a walk standing on it steps on. The caller keeps:
  * one writer at a time; lookups, and every use of what they return, inside
  * read-side sections of its reclamation scheme (liburcu, an epoch), a walk
@@ -374,6 +378,53 @@ ZELVARKE_API int zelvarke_keys_to_index(zelvarke_table *table,
 ZELVARKE_API int zelvarke_insert(zelvarke_table *table, zelvarke_entry *entry);
 
 /**
+ * zelvarke_find_or_insert() - find the entry that has an entry's key, or link the entry
+ * @table: the table
+ * @entry: an initialised entry whose key words are written, as for
+ *         zelvarke_insert()
+ *
+ * One walk of @entry's chain, where zelvarke_find() then zelvarke_insert()
+ * would walk it twice: the call to create a record on a miss. When the
+ * chain holds an entry whose key compares equal, or @entry itself, that
+ * entry is returned and nothing changes. Otherwise @entry is linked exactly
+ * as zelvarke_insert() links it (at the front, marked linked, counted) and
+ * returned. The caller tells the two apart by comparing the result with
+ * @entry. The obligations of zelvarke_insert() hold.
+ *
+ * Return: the entry with the key, or @entry when it was linked; NULL when
+ * an argument is NULL.
+ */
+ZELVARKE_API zelvarke_entry *zelvarke_find_or_insert(zelvarke_table *table,
+						     zelvarke_entry *entry);
+
+/**
+ * zelvarke_replace() - link an entry in the place of the one with its key
+ * @table:    the table
+ * @entry:    an initialised entry whose key words are written, as for
+ *            zelvarke_insert()
+ * @replaced: receives the entry taken out, or NULL when none had the key;
+ *            may be NULL
+ *
+ * When an entry old whose key compares equal is linked, @entry takes its
+ * place in the chain: @entry's next link becomes old's, then the one link
+ * that pointed at old is pointed at @entry, with release ordering. Old is
+ * marked free, its own next link left as it was; the count is unchanged.
+ * When none is linked, @entry is linked at the front as zelvarke_insert()
+ * links it and counted. The whole chain is walked.
+ *
+ * Beside readers (see "Readers beside one writer"): a reader that looks
+ * the key up meanwhile finds old or @entry, never neither, and a reader
+ * standing on old steps on into the rest of the chain. Reclaim old only
+ * after a grace period, as after a removal: copy the record, change the
+ * copy, replace, then call_rcu() the old one.
+ *
+ * Return: 1 when @entry is linked; 0, changing nothing, when an argument
+ * other than @replaced is NULL or @entry itself is in the chain.
+ */
+ZELVARKE_API int zelvarke_replace(zelvarke_table *table, zelvarke_entry *entry,
+				  zelvarke_entry **replaced);
+
+/**
  * zelvarke_find_context() - find an entry by key and keep its bucket
  * @table:   the table
  * @key:     the key; the table's key_words words of it are read for the
@@ -460,6 +511,31 @@ ZELVARKE_API int zelvarke_remove_entry(zelvarke_table *table,
 				       zelvarke_entry *entry);
 
 /**
+ * zelvarke_clear() - unlink every entry of a table
+ * @table:   the table
+ * @dispose: called as dispose(entry, @context) for each entry unlinked, or
+ *           NULL
+ * @context: passed to @dispose
+ *
+ * Empties the table bucket by bucket, so that it can be used again (tables
+ * live for the whole process): each bucket's head is set to NULL with
+ * release ordering, then each of its entries is marked free, with its next
+ * link left as it was, and handed to @dispose after it is unlinked and
+ * after its next link has been read. Without readers @dispose may free
+ * the record. The count ends at 0. Reads no keys.
+ *
+ * Beside readers (see "Readers beside one writer"), each bucket's entries
+ * stay visible until that bucket is cleared, and a reader standing on one
+ * steps on as after a removal; reclaim the records only after a grace
+ * period, that is, have @dispose hand them to call_rcu().
+ *
+ * Return: the number of entries unlinked; 0 when @table is NULL.
+ */
+ZELVARKE_API int zelvarke_clear(zelvarke_table *table,
+				void (*dispose)(zelvarke_entry *entry, void *context),
+				void *context);
+
+/**
  * zelvarke_get_another_entry() - step through a table
  * @table:   the table
  * @entry:   NULL to start, then the entry that the previous call returned
@@ -502,6 +578,47 @@ ZELVARKE_API int zelvarke_check_table(zelvarke_table *table);
  * Return: 1 when all passed (also when there is none), 0 otherwise.
  */
 ZELVARKE_API int zelvarke_check_tables(void);
+
+/**
+ * struct zelvarke_stats - how a table's keys spread over its buckets
+ * @entries:       entries reached through the chains
+ * @empty_buckets: buckets whose chain is empty
+ * @longest_chain: entries in the longest chain
+ * @bucket_count:  buckets walked (the table's bucket count)
+ * @hit_compares:  the sum over the entries of their 1-based place in their
+ *                 chain: hit_compares / entries is the mean walk of a
+ *                 lookup that finds its key, entries / bucket_count that of
+ *                 one that does not
+ * @reserved:      set to 0; later versions may fill these words with further
+ *                 figures, where 0 means "not measured"
+ *
+ * Its size stays as it is in every later version: new figures take
+ * reserved words, so a caller compiled against this struct keeps working.
+ */
+typedef struct zelvarke_stats {
+	int32_t entries;
+	int32_t empty_buckets;
+	int32_t longest_chain;
+	int32_t bucket_count;
+	int64_t hit_compares;
+	int32_t reserved[6];
+} zelvarke_stats;
+
+/**
+ * zelvarke_get_stats() - measure how a table's keys spread
+ * @table: the table
+ * @stats: receives the figures
+ *
+ * One walk of every chain, changing nothing and reading no keys: a running
+ * program's view of its spread, where an exclusive-or that collapses or a
+ * flood of chosen keys shows as a long chain and a high mean walk. Like
+ * zelvarke_check_table(), the walk takes at most as many steps as
+ * entry_count held when it began, so a looping chain ends it. It may run
+ * beside one writer, as a reader, and then gives an approximate answer.
+ *
+ * Return: 1; 0, leaving *@stats alone, when an argument is NULL.
+ */
+ZELVARKE_API int zelvarke_get_stats(zelvarke_table *table, zelvarke_stats *stats);
 
 #ifdef __cplusplus
 }

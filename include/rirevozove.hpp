@@ -52,6 +52,7 @@
 #include <iterator>
 #include <span>
 #include <type_traits>
+#include <utility>
 
 #include "rirevozove.h"
 
@@ -186,17 +187,113 @@ public:
 	bool insert(Record &record) noexcept
 	{
 		hook_type &h = record.*Member;
-		if (!valid() || h.linked())
+		if (!prepare(h))
 			return false;
-		const std::ptrdiff_t distance = reinterpret_cast<char *>(&record) -
-						reinterpret_cast<char *>(&h.entry);
-		if (distance < INT16_MIN || distance > INT16_MAX)
-			return false;
-		h.entry.data_offset = static_cast<std::int16_t>(distance);
 		zelvarke_entry *entry = &h.entry;
 		return run([entry](auto policy, const detail::table_view &view, const auto &hash) {
 			return detail::insert<decltype(policy)>(view, hash, entry);
 		});
+	}
+
+	/**
+	 * insert_or_find() - the record with @record's key, linking @record
+	 * when there is none
+	 *
+	 * One walk of the chain, as std::unordered_set::insert() answers.
+	 * Return: {@record, true} when @record was linked; {the record with
+	 * the key, false} when one is in the table (@record itself, when it
+	 * is linked here); {nullptr, false} when the key is absent but
+	 * @record cannot be linked (its hook is linked in another table or
+	 * lies beyond the 16-bit reach, or the handle is empty).
+	 */
+	std::pair<Record *, bool> insert_or_find(Record &record) noexcept
+	{
+		hook_type &h = record.*Member;
+		if (!prepare(h))
+			return {h.linked() ? find(h.key) : nullptr, false};
+		zelvarke_entry *entry = &h.entry;
+		zelvarke_entry *found = run([entry](auto policy, const detail::table_view &view,
+						    const auto &hash) {
+			return detail::find_or_insert<decltype(policy)>(view, hash, entry);
+		});
+		return {record_of(found), found == entry};
+	}
+
+	/**
+	 * struct replace_result - what replace() did
+	 * @linked:   whether the record is linked now
+	 * @replaced: the record it took the place of, or nullptr
+	 */
+	struct replace_result {
+		bool linked;
+		Record *replaced;
+	};
+
+	/**
+	 * replace() - link @record in the place of the record with its key
+	 *
+	 * Readers beside this writer find the old record or @record, never
+	 * neither (see zelvarke_replace()); reclaim the old one after a grace
+	 * period. With no record of the key, @record is inserted.
+	 * Return: {true, the record replaced or nullptr}; {false, nullptr},
+	 * changing nothing, when @record's hook is linked already (here or in
+	 * another table) or lies beyond the 16-bit reach, or the handle is
+	 * empty.
+	 */
+	replace_result replace(Record &record) noexcept
+	{
+		hook_type &h = record.*Member;
+		if (!prepare(h))
+			return {false, nullptr};
+		zelvarke_entry *entry = &h.entry;
+		zelvarke_entry *old = nullptr;
+		zelvarke_entry **out = &old;
+		const bool linked = run([entry, out](auto policy, const detail::table_view &view,
+						     const auto &hash) {
+			return detail::replace<decltype(policy)>(view, hash, entry, out);
+		});
+		return {linked, record_of(old)};
+	}
+
+	/**
+	 * clear() - unlink every record; the table can be used again
+	 *
+	 * Return: the number of records unlinked.
+	 */
+	std::size_t clear() noexcept
+	{
+		return clear_and_dispose([](Record &) noexcept {});
+	}
+
+	/**
+	 * clear_and_dispose() - unlink every record, handing each to @dispose
+	 *
+	 * @dispose(Record &) is called once the record is unlinked and the
+	 * walk no longer needs it, so it may delete the record; beside
+	 * readers, it hands the record to a grace period instead.
+	 * Return: the number of records unlinked.
+	 */
+	template <typename Disposer> std::size_t clear_and_dispose(Disposer &&dispose) noexcept
+	{
+		if (!valid())
+			return 0;
+		return static_cast<std::size_t>(detail::clear(
+			view_, [&dispose](zelvarke_entry *e) { dispose(*record_of(e)); }));
+	}
+
+	/** stats() - how the keys spread over the buckets (see zelvarke_get_stats()) */
+	zelvarke_stats stats() const noexcept
+	{
+		zelvarke_stats out{};
+		if (!valid())
+			return out;
+		const detail::chain_spread spread = detail::measure_spread(view_);
+		out.entries = static_cast<std::int32_t>(spread.entries);
+		out.empty_buckets = static_cast<std::int32_t>(spread.empty_buckets);
+		out.longest_chain = static_cast<std::int32_t>(spread.longest_chain);
+		out.bucket_count = static_cast<std::int32_t>(view_.bucket_count);
+		out.hit_compares = spread.hit_compares;
+		return out;
 	}
 
 	/** find() - the record with @key, or nullptr */
@@ -358,6 +455,21 @@ private:
 	{
 		return entry ? reinterpret_cast<Record *>(reinterpret_cast<char *>(entry) - hook_offset())
 			     : nullptr;
+	}
+
+	// Points a free hook at its record, for C callers, before it is
+	// linked. False when the handle is empty, the hook is linked already
+	// (here or in another table, which the chain walk would not see) or
+	// it lies beyond the 16-bit reach of the entry's data offset.
+	bool prepare(hook_type &h) const noexcept
+	{
+		if (!valid() || h.linked())
+			return false;
+		const std::ptrdiff_t distance = -hook_offset();
+		if (distance < INT16_MIN || distance > INT16_MAX)
+			return false;
+		h.entry.data_offset = static_cast<std::int16_t>(distance);
+		return true;
 	}
 
 	// The handle as detail::dispatch() asks for it.

@@ -1,4 +1,4 @@
-// Insertion, lookup and removal: each hashes a key to one bucket and walks
+// Insertion, find-or-insert, replacement, lookup and removal: each hashes a key to one bucket and walks
 // only that bucket's chain, with the shared algorithm of
 // rirevozove/detail/chain.hpp.
 #include "dispatch.hpp"
@@ -16,6 +16,24 @@ int zelvarke_insert(zelvarke_table *table, zelvarke_entry *entry)
 		return 0;
 	return with_table(table, [=](auto policy, const table_view &view, const auto &hash) {
 		return detail::insert<decltype(policy)>(view, hash, entry);
+	});
+}
+
+zelvarke_entry *zelvarke_find_or_insert(zelvarke_table *table, zelvarke_entry *entry)
+{
+	if (!table || !entry)
+		return nullptr;
+	return with_table(table, [=](auto policy, const table_view &view, const auto &hash) {
+		return detail::find_or_insert<decltype(policy)>(view, hash, entry);
+	});
+}
+
+int zelvarke_replace(zelvarke_table *table, zelvarke_entry *entry, zelvarke_entry **replaced)
+{
+	if (!table || !entry)
+		return 0;
+	return with_table(table, [=](auto policy, const table_view &view, const auto &hash) {
+		return detail::replace<decltype(policy)>(view, hash, entry, replaced);
 	});
 }
 

@@ -1,7 +1,8 @@
 /* SPDX-License-Identifier: MIT */
 /* Compiled into callers: part of the ABI, see docs/abi.md. */
 /*
- * rirevozove/detail/chain.hpp - the chain operations: find, insert, remove
+ * rirevozove/detail/chain.hpp - the chain operations: find, insert,
+ * find_or_insert, replace, remove, clear, and the spread of the chains
  *
  * Each hashes a key to one bucket with its key policy (Keys) and hash
  * (Hash), and walks only that bucket's chain. New entries go to the front
@@ -56,6 +57,32 @@ inline void add_to_count(zelvarke_table *table, int delta) noexcept
 	count.store(count.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
 }
 
+/* The first entry of the chain from @first on that is @entry itself or
+ * has its key, or null: the one walk that insert() and find_or_insert()
+ * make. */
+template <typename Keys>
+inline zelvarke_entry *find_self_or_key(zelvarke_entry *first, const zelvarke_entry *entry,
+					const std::uint32_t *key) noexcept
+{
+	for (zelvarke_entry *c = first; c; c = read_link(c->next)) {
+		if (c == entry || Keys::equal(c, key))
+			return c;
+	}
+	return nullptr;
+}
+
+/* Links @entry, which no reader can reach yet, in front of @first at
+ * @head, and counts it. The release store of the head publishes the
+ * entry's header, key and own link with it. */
+inline void link_at_front(const table_view &view, zelvarke_entry *&head, zelvarke_entry *first,
+			  zelvarke_entry *entry) noexcept
+{
+	set_own_link(entry, first);
+	set_state(entry, state_linked);
+	publish_link(head, entry);
+	add_to_count(view.table, 1);
+}
+
 /**
  * insert() - link @entry at the front of its chain
  *
@@ -68,15 +95,30 @@ inline bool insert(const table_view &view, const Hash &hash, zelvarke_entry *ent
 	const std::uint32_t *key = key_of(entry);
 	zelvarke_entry *&head = view.heads[Keys::index(view, hash, key)];
 	zelvarke_entry *first = read_link(head);
-	for (zelvarke_entry *c = first; c; c = read_link(c->next)) {
-		if (c == entry || Keys::equal(c, key))
-			return false;
-	}
-	set_own_link(entry, first);
-	set_state(entry, state_linked);
-	publish_link(head, entry);
-	add_to_count(view.table, 1);
+	if (find_self_or_key<Keys>(first, entry, key))
+		return false;
+	link_at_front(view, head, first, entry);
 	return true;
+}
+
+/**
+ * find_or_insert() - the entry with @entry's key, or @entry newly linked
+ *
+ * One walk of the chain. When it holds @entry itself or an entry with an
+ * equal key, that entry is returned and nothing changes; otherwise @entry
+ * is linked at the front, as insert() links it, and returned.
+ */
+template <typename Keys, typename Hash>
+inline zelvarke_entry *find_or_insert(const table_view &view, const Hash &hash,
+				      zelvarke_entry *entry) noexcept
+{
+	const std::uint32_t *key = key_of(entry);
+	zelvarke_entry *&head = view.heads[Keys::index(view, hash, key)];
+	zelvarke_entry *first = read_link(head);
+	if (zelvarke_entry *found = find_self_or_key<Keys>(first, entry, key))
+		return found;
+	link_at_front(view, head, first, entry);
+	return entry;
 }
 
 /* Unlinks the entry that *link points at. The entry keeps its own next
@@ -115,6 +157,126 @@ inline bool remove_entry(const table_view &view, const Hash &hash, zelvarke_entr
 		}
 	}
 	return false;
+}
+
+/**
+ * replace() - link @entry in the place of the entry that has its key
+ * @replaced: receives the entry taken out, or null when none had the key
+ *
+ * The entry with the key, old, is swapped for @entry in one store: @entry
+ * takes over old's next link, then the one link that pointed at old is
+ * pointed at @entry with release ordering. A reader looking the key up
+ * meanwhile finds old or @entry, never neither, and a reader standing on
+ * old steps on from old's own next link, which stays as it was. The count
+ * is unchanged. When no entry has the key, @entry is linked at the front
+ * as insert() links it.
+ *
+ * The whole chain is walked, so that @entry is never linked twice.
+ *
+ * Return: false, changing nothing, when the chain holds @entry itself.
+ */
+template <typename Keys, typename Hash>
+inline bool replace(const table_view &view, const Hash &hash, zelvarke_entry *entry,
+		    zelvarke_entry **replaced) noexcept
+{
+	const std::uint32_t *key = key_of(entry);
+	zelvarke_entry *&head = view.heads[Keys::index(view, hash, key)];
+	zelvarke_entry **old_link = nullptr;
+	zelvarke_entry *old = nullptr;
+	zelvarke_entry **link = &head;
+	for (zelvarke_entry *c = read_link(*link); c; link = &c->next, c = read_link(*link)) {
+		if (c == entry)
+			return false;
+		if (!old && Keys::equal(c, key)) {
+			old_link = link;
+			old = c;
+		}
+	}
+	if (old) {
+		set_own_link(entry, read_link(old->next));
+		set_state(entry, state_linked);
+		publish_link(*old_link, entry);
+		set_state(old, state_free);
+	} else {
+		link_at_front(view, head, read_link(head), entry);
+	}
+	if (replaced)
+		*replaced = old;
+	return true;
+}
+
+/**
+ * clear() - unlink every entry, bucket by bucket
+ * @dispose: called as dispose(entry) for each entry, once it is unlinked
+ *           and its next link has been read
+ *
+ * Each bucket's head is set to null with release ordering, then each of
+ * its entries is marked free, its own next link left as it was, so that a
+ * reader standing on it steps on as after a removal; the count ends at 0.
+ * Beside readers, a bucket's entries stay visible until that bucket is
+ * cleared. Without readers, @dispose may free the entry's record.
+ *
+ * Return: the number of entries unlinked.
+ */
+template <typename Dispose>
+inline std::int64_t clear(const table_view &view, Dispose &&dispose) noexcept
+{
+	std::int64_t unlinked = 0;
+	for (std::uint32_t b = 0; b < view.bucket_count; ++b) {
+		zelvarke_entry *e = read_link(view.heads[b]);
+		if (!e)
+			continue;
+		publish_link(view.heads[b], nullptr);
+		while (e) {
+			zelvarke_entry *next = read_link(e->next);
+			set_state(e, state_free);
+			dispose(e);
+			++unlinked;
+			e = next;
+		}
+	}
+	std::atomic_ref<std::int32_t>(view.table->entry_count).store(0, std::memory_order_relaxed);
+	return unlinked;
+}
+
+/**
+ * struct chain_spread - how a table's entries spread over its chains
+ * @entries:       entries reached through the chains
+ * @empty_buckets: buckets whose chain is empty
+ * @longest_chain: entries in the longest chain
+ * @hit_compares:  the sum over the entries of their 1-based place in their
+ *                 chain: the compares of finding each entry once
+ */
+struct chain_spread {
+	std::int64_t entries;
+	std::int64_t empty_buckets;
+	std::int64_t longest_chain;
+	std::int64_t hit_compares;
+};
+
+/**
+ * measure_spread() - walk every chain once, changing nothing
+ *
+ * The walk takes at most as many steps as the table's count held when it
+ * began, as the consistency walk does, so that a looping chain ends it.
+ * Beside a writer the answer is approximate.
+ */
+inline chain_spread measure_spread(const table_view &view) noexcept
+{
+	chain_spread spread{0, 0, 0, 0};
+	std::int64_t budget =
+		std::atomic_ref<std::int32_t>(view.table->entry_count).load(std::memory_order_relaxed);
+	for (std::uint32_t b = 0; b < view.bucket_count; ++b) {
+		std::int64_t place = 0;
+		for (const zelvarke_entry *e = read_link(view.heads[b]); e && budget > 0;
+		     e = read_link(e->next), --budget)
+			spread.hit_compares += ++place;
+		spread.entries += place;
+		spread.empty_buckets += place == 0;
+		if (place > spread.longest_chain)
+			spread.longest_chain = place;
+	}
+	return spread;
 }
 
 } // namespace rirevozove::detail::inline abi_v1
