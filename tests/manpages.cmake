@@ -6,11 +6,16 @@
 #   cmake -DMODE=header -DHEADER=... -DPAGES=<man3 dir> -DMAN=... -P manpages.cmake
 cmake_minimum_required(VERSION 3.25)
 
-# render(<page> <out-var>): the page as man shows it, plain text.
+# render(<page> <out-var> [<width>]): the page as man shows it, plain text,
+# 200 columns wide unless told. Any warning of man or groff fails.
 function(render page out)
-  set(ENV{MANWIDTH} 200)
+  set(width 200)
+  if(ARGC GREATER 2)
+    set(width ${ARGV2})
+  endif()
+  set(ENV{MANWIDTH} ${width})
   set(ENV{MAN_KEEP_FORMATTING} "")
-  execute_process(COMMAND ${MAN} -l ${page} OUTPUT_VARIABLE text ERROR_VARIABLE err
+  execute_process(COMMAND ${MAN} --warnings -l ${page} OUTPUT_VARIABLE text ERROR_VARIABLE err
     COMMAND_ERROR_IS_FATAL ANY)
   if(NOT err STREQUAL "")
     message(FATAL_ERROR "man -l ${page} complained:\n${err}")
@@ -23,6 +28,12 @@ endfunction()
 function(expect text pattern)
   if(NOT text MATCHES "${pattern}")
     message(FATAL_ERROR "expected to match [${pattern}]:\n${text}")
+  endif()
+endfunction()
+
+function(expect_not text pattern)
+  if(text MATCHES "${pattern}")
+    message(FATAL_ERROR "expected not to match [${pattern}]:\n${text}")
   endif()
 endfunction()
 
@@ -46,10 +57,12 @@ if(MODE STREQUAL "fixture")
   # A page left from a name the header no longer has is removed.
   file(WRITE ${SCRATCH}/gone.3 "stale")
   execute_process(COMMAND ${CMAKE_COMMAND} -DHEADER=${HEADER} -DOUT_DIR=${SCRATCH}
-      -DVERSION=9.8.7 -P ${GENERATOR} COMMAND_ERROR_IS_FATAL ANY)
+      -DVERSION=9.8.7 "-DSEE_ALSO=overview(7)" -P ${GENERATOR} COMMAND_ERROR_IS_FATAL ANY)
   file(GLOB pages RELATIVE ${SCRATCH} ${SCRATCH}/*)
   list(SORT pages)
-  if(NOT pages STREQUAL "FIXTURE_FOR_EACH.3;FIXTURE_LIMIT.3;fixture_pair.3;fixture_sum.3")
+  set(expected_pages FIXTURE_FOR_EACH.3 FIXTURE_LIMIT.3 FIXTURE_PAIR_INIT.3
+    fixture_count.3 fixture_pair.3 fixture_sum.3)
+  if(NOT pages STREQUAL "${expected_pages}")
     message(FATAL_ERROR "pages written: ${pages}")
   endif()
   render(${SCRATCH}/fixture_pair.3 text)
@@ -60,7 +73,15 @@ if(MODE STREQUAL "fixture")
   render(${SCRATCH}/FIXTURE_FOR_EACH.3 text)
   expect("${text}" "#define FIXTURE_FOR_EACH\\(pair, array\\)\n")
   expect_indent("${text}" "FIXTURE_FOR_EACH\\(p, pairs\\)" "total \\+= p->left;" 4)
-  expect("${text}" "SEE ALSO\n +fixture_sum\\(3\\)")
+  expect("${text}" "SEE ALSO\n +fixture_sum\\(3\\), overview\\(7\\)\n")
+  # A title that goes on to a second line is the summary, all of it.
+  render(${SCRATCH}/FIXTURE_PAIR_INIT.3 text)
+  expect("${text}" "NAME\n +FIXTURE_PAIR_INIT +- a pair of two words, for an initialiser, whose title goes on to a second line\n")
+  expect_not("${text}" "DESCRIPTION")
+  # Exported data: its declaration, without the export attribute.
+  render(${SCRATCH}/fixture_count.3 text)
+  expect("${text}" "NAME\n +fixture_count - pairs summed so far; read it, never write it\n")
+  expect("${text}" "SYNOPSIS\n +#include <fixture.h>\n\n +extern int fixture_count;\n")
   render(${SCRATCH}/FIXTURE_LIMIT.3 text)
   expect("${text}" "FIXTURE_LIMIT - the most pairs a call takes")
   render(${SCRATCH}/fixture_sum.3 text)
@@ -68,6 +89,17 @@ if(MODE STREQUAL "fixture")
   expect_indent("${text}" "unsigned fixture_sum" "int count\\);" 21)
   expect("${text}" "\n +\\.leading dot and a \\\\backslash stay text\\.\n")
   expect("${text}" "RETURN VALUE\n +the sum, or 0 for NULL pairs\\.")
+  # Lists: each item a paragraph of its own under its bullet or number,
+  # its continued lines joined to it and, on a narrow page, lined up
+  # under its text; a line that begins "Word:" opens no section, and a
+  # dash inside a paragraph stays text.
+  set(bullet "[^ a-z\n]+")
+  expect("${text}" "\n +Not checked, and what follows:\n\n +${bullet} +pairs holds count pairs\\. A shorter array is read past its end\\.\n\n +${bullet} +count is not negative\\.\n")
+  expect("${text}" "\n +Steps, in order:\n\n +1\\. +the left words are added;\n\n +2\\) +then the right ones\\.\n")
+  expect("${text}" "\n +Only words: a line that begins with a word and a colon is a paragraph, and so is one of a paragraph that goes on - with a dash\\.\n")
+  expect_not("${text}" "ONLY WORDS")
+  render(${SCRATCH}/fixture_sum.3 narrow 40)
+  expect_indent("${narrow}" "${bullet} pairs holds" "[a-z]" 2)
   message(STATUS "the generator wrote the fixture's pages as expected")
   return()
 endif()
