@@ -84,7 +84,7 @@ extern "C" {
 #define ZELVARKE_STATE_FREE 5	/* initialised, or removed from a table */
 #define ZELVARKE_STATE_LINKED 9 /* linked into a table */
 
-/* Longest key an entry can carry, in 32-bit words. */
+/** ZELVARKE_MAX_KEY_WORDS - longest key an entry can carry, in 32-bit words */
 #define ZELVARKE_MAX_KEY_WORDS 15
 
 /**
@@ -129,23 +129,37 @@ typedef struct zelvarke_table {
 	int32_t entry_count;
 } zelvarke_table;
 
-/* The key words that follow an entry header. */
+/**
+ * ZELVARKE_ENTRY_KEY() - the key words that follow an entry header
+ * @entry: the entry, not NULL
+ *
+ * The uint32_t array directly behind the header, where the caller writes
+ * the key before inserting the entry and where every call reads it.
+ */
 #define ZELVARKE_ENTRY_KEY(entry) ((uint32_t *)((zelvarke_entry *)(entry) + 1))
 
-/* The bucket heads that follow a table header. */
+/**
+ * ZELVARKE_TABLE_BUCKETS() - the bucket heads that follow a table header
+ * @table: the table, not NULL
+ *
+ * The bucket_count heads, each the newest entry of its chain or NULL. Read
+ * them, never write them.
+ */
 #define ZELVARKE_TABLE_BUCKETS(table) \
 	((zelvarke_entry **)((zelvarke_table *)(table) + 1))
 
-/*
- * The record of an entry, as zelvarke_get_data() gives it, without a call:
- * the entry's address plus its data_offset, as a void pointer. @entry is
- * evaluated twice and must not be NULL.
+/**
+ * ZELVARKE_ENTRY_DATA() - the record of an entry, without a call
+ * @entry: the entry, not NULL; evaluated twice
+ *
+ * The entry's address plus its data_offset, as a void pointer: what
+ * zelvarke_get_data() gives for an entry that is not NULL.
  */
 #define ZELVARKE_ENTRY_DATA(entry)                   \
 	((void *)((char *)(entry) +                  \
 		  ((const zelvarke_entry *)(entry))->data_offset))
 
-/*
+/**
  * ZELVARKE_FOR_EACH_SAFE() - walk a table, allowing the body to remove and
  * free the current entry
  * @table:   the table
@@ -183,9 +197,14 @@ typedef struct zelvarke_table {
 							  &(context))          \
 			     : 0)
 
-/*
- * Registry head: the newest table, NULL until one is created. The tables
- * form a list through next_table, newest first. Read it, never write it.
+/**
+ * zelvark_first_table - the registry of tables: the newest, NULL until one
+ * is created
+ *
+ * Every table created is pushed onto the front of this list, which goes on
+ * through each table's next_table, newest first, to the oldest. Tables are
+ * never removed from it. Read it, never write it; zelvarke_check_tables()
+ * walks it.
  */
 ZELVARKE_DATA extern zelvarke_table *zelvark_first_table;
 
