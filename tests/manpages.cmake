@@ -1,9 +1,12 @@
 # The manual pages: the generator on a fixture header of every comment
-# shape (MODE=fixture), or the pages built from rirevozove.h (MODE=header):
-# one for every kernel-doc comment, and one of them rendered by man with
-# the summary line the header gives it.
+# shape (MODE=fixture), or the pages built (MODE=header): one for every
+# kernel-doc comment of rirevozove.h, the macros and the registry among
+# them, each rendered by man without a warning; and the pages written by
+# hand, rendered alike, the overview naming every page of the header and
+# the C++ page every name that rirevozove.hpp documents.
 #   cmake -DMODE=fixture -DGENERATOR=... -DHEADER=... -DSCRATCH=... -P manpages.cmake
-#   cmake -DMODE=header -DHEADER=... -DPAGES=<man3 dir> -DMAN=... -P manpages.cmake
+#   cmake -DMODE=header -DHEADER=... -DPAGES=<man3 dir> -DCXX_HEADER=...
+#         -DWRITTEN_PAGES=<page;...> -DMAN=... -P manpages.cmake
 cmake_minimum_required(VERSION 3.25)
 
 # render(<page> <out-var> [<width>]): the page as man shows it, plain text,
@@ -123,7 +126,68 @@ list(LENGTH titles n)
 if(n LESS 19 OR missing)
   message(FATAL_ERROR "${n} documented names; without a page: ${missing}")
 endif()
+# The macros and the registry, whose comments once opened with "/*".
+foreach(name ZELVARKE_FOR_EACH_SAFE ZELVARKE_ENTRY_DATA ZELVARKE_ENTRY_KEY zelvark_first_table)
+  if(NOT EXISTS ${PAGES}/${name}.3.gz AND NOT EXISTS ${PAGES}/${name}.3)
+    message(FATAL_ERROR "no page for ${name}: its comment must open with /** and a title")
+  endif()
+endforeach()
+
+# Every page renders, with its name and the overview.
+file(GLOB pages ${PAGES}/*.3 ${PAGES}/*.3.gz)
+set(names "")
+foreach(page IN LISTS pages)
+  get_filename_component(name ${page} NAME)
+  string(REGEX REPLACE "\\.3(\\.gz)?$" "" name "${name}")
+  list(APPEND names ${name})
+  render(${page} text)
+  expect("${text}" "NAME\n +${name} - [^\n]+\n")
+  expect("${text}" "SEE ALSO\n[^\n]*rirevozove\\(7\\)\n")
+endforeach()
 render(${PAGES}/zelvarke_find.3.gz text)
 expect("${text}" "NAME\n +zelvarke_find - ${summary_of_find}\n")
 expect("${text}" "SYNOPSIS\n +#include <rirevozove.h>\n")
-message(STATUS "${n} pages, zelvarke_find(3) renders")
+render(${PAGES}/ZELVARKE_FOR_EACH_SAFE.3.gz text)
+expect("${text}" "SYNOPSIS\n +#include <rirevozove.h>\n\n +#define ZELVARKE_FOR_EACH_SAFE\\(table, entry, next, context\\)\n")
+render(${PAGES}/zelvark_first_table.3.gz text)
+expect("${text}" "SYNOPSIS\n +#include <rirevozove.h>\n\n +extern zelvarke_table \\*zelvark_first_table;\n")
+render(${PAGES}/zelvarke_insert.3.gz text)
+expect("${text}" "\n +Not checked, and what follows when the caller does not keep it:\n\n +[^ a-z\n]+ +entry is linked into no other table\\.")
+
+# The pages written by hand render, with their version filled in.
+set(overview "")
+set(cxx_page "")
+foreach(page IN LISTS WRITTEN_PAGES)
+  get_filename_component(name ${page} NAME)
+  string(REGEX REPLACE "\\.[0-9](\\.gz)?$" "" name "${name}")
+  render(${page} text)
+  expect("${text}" "NAME\n +${name} - [^\n]+\n")
+  expect_not("${text}" "@PROJECT_VERSION@")
+  if(page MATCHES "/rirevozove\\.7(\\.gz)?$")
+    set(overview "${text}")
+  elseif(page MATCHES "/rirevozove-cxx\\.3(\\.gz)?$")
+    set(cxx_page "${text}")
+  endif()
+endforeach()
+if(overview STREQUAL "" OR cxx_page STREQUAL "")
+  message(FATAL_ERROR "rirevozove(7) or rirevozove-cxx(3) is not among the pages written: ${WRITTEN_PAGES}")
+endif()
+# The overview refers to every page of the header.
+foreach(name IN LISTS names)
+  expect("${overview}" "[^A-Za-z0-9_]${name}\\(3\\)")
+endforeach()
+# The C++ page names everything rirevozove.hpp documents.
+file(READ ${CXX_HEADER} cxx_header)
+string(REGEX MATCHALL "/\\*\\*(\n[ \t]*\\*)?[ \t]*((struct|class) )?[A-Za-z_][A-Za-z0-9_]*(\\(\\))? - "
+  cxx_titles "${cxx_header}")
+if(NOT cxx_titles)
+  message(FATAL_ERROR "${CXX_HEADER} documents nothing")
+endif()
+foreach(title IN LISTS cxx_titles)
+  string(REGEX REPLACE "^/\\*\\*(\n[ \t]*\\*)?[ \t]*((struct|class) )?([A-Za-z_][A-Za-z0-9_]*).*" "\\4"
+    name "${title}")
+  expect("${cxx_page}" "[^A-Za-z0-9_]${name}[^A-Za-z0-9_]")
+endforeach()
+list(LENGTH pages n_pages)
+list(LENGTH WRITTEN_PAGES n_written)
+message(STATUS "${n_pages} pages of rirevozove.h and ${n_written} written by hand render")
