@@ -27,7 +27,9 @@ set(RIREVOZOVE_DEB_MAINTAINER "rirevozove developers <developers@rirevozove.inva
 set(RIREVOZOVE_DEB_DATE "Tue, 22 Dec 2026 00:00:00 +0000")
 set(deb_packages runtime:librirevozove development:librirevozove-dev tool:rirevozove-stat)
 
-# Each package's copyright and changelog, installed only into packages.
+# Each package's copyright and changelogs, installed only into packages:
+# the Debian one, and ours (CHANGELOG.md) as the upstream changelog.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
 foreach(entry IN LISTS deb_packages)
   string(REPLACE ":" ";" entry "${entry}")
   list(GET entry 0 component)
@@ -38,7 +40,9 @@ foreach(entry IN LISTS deb_packages)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/deb/changelog.Debian.in ${doc}/changelog.Debian @ONLY)
   execute_process(COMMAND ${RIREVOZOVE_GZIP} -9nc ${doc}/changelog.Debian
     OUTPUT_FILE ${doc}/changelog.Debian.gz COMMAND_ERROR_IS_FATAL ANY)
-  install(FILES ${doc}/copyright ${doc}/changelog.Debian.gz
+  execute_process(COMMAND ${RIREVOZOVE_GZIP} -9nc ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+    OUTPUT_FILE ${doc}/changelog.gz COMMAND_ERROR_IS_FATAL ANY)
+  install(FILES ${doc}/copyright ${doc}/changelog.Debian.gz ${doc}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
     COMPONENT ${component} EXCLUDE_FROM_ALL)
 endforeach()

@@ -53,6 +53,7 @@ foreach(expected
   execute_process(COMMAND dpkg-deb -c ${deb} OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
   expect("${listing}" "${files}" "${deb} files")
   expect("${listing}" "./usr/share/doc/${package}/copyright\n" "${deb} files")
+  expect("${listing}" "./usr/share/doc/${package}/changelog.gz\n" "${deb} files")
   string(REGEX MATCHALL "[^\n]+" entries "${listing}")
   foreach(entry IN LISTS entries)
     if(NOT entry MATCHES " root/root ")
