@@ -183,12 +183,18 @@ foreach(i RANGE 1 ${count})
   string(APPEND page ".nh\n.ad l\n")
   string(APPEND page ".SH NAME\n${name} \\- ${summary}\n")
 
-  # SYNOPSIS: the declaration; a macro by its name and parameters.
+  # SYNOPSIS: the declaration; a macro with parameters by its name and
+  # parameters, a constant of one line with its value.
   string(APPEND page ".SH SYNOPSIS\n.nf\n.B #include <${header_name}>\n.PP\n")
   set(decl "${block_${i}_decl}")
+  list(LENGTH decl decl_lines)
   if(kind STREQUAL "macro")
     list(GET decl 0 first)
-    string(REGEX MATCH "^#[ \t]*define[ \t]+[A-Za-z_][A-Za-z0-9_]*(\\([^)]*\\))?" head "${first}")
+    set(head_pattern "^#[ \t]*define[ \t]+[A-Za-z_][A-Za-z0-9_]*(\\([^)]*\\))?")
+    if(decl_lines EQUAL 1 AND first MATCHES "^#[ \t]*define[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]")
+      set(head_pattern "^#[ \t]*define[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]+[^/ \t]([^/]*[^/ \t])?")
+    endif()
+    string(REGEX MATCH "${head_pattern}" head "${first}")
     string(REGEX REPLACE "^#[ \t]*define[ \t]+" "#define " head "${head}")
     roff_code(head "${head}")
     string(APPEND page "${head}\n")

@@ -31,7 +31,7 @@ struct fixture_pair {
 	for ((pair) = (array); (pair); ++(pair))
 
 /** FIXTURE_LIMIT - the most pairs a call takes */
-#define FIXTURE_LIMIT 8
+#define FIXTURE_LIMIT 8 /* a comment after the value is left out */
 
 /**
  * FIXTURE_PAIR_INIT() - a pair of two words, for an initialiser, whose
