@@ -88,7 +88,7 @@ extern "C" {
 #define ZELVARKE_STATE_FREE 5	/* initialised, or removed from a table */
 #define ZELVARKE_STATE_LINKED 9 /* linked into a table */
 
-/* Longest key an entry can carry, in 32-bit words. */
+/** ZELVARKE_MAX_KEY_WORDS - longest key an entry can carry, in 32-bit words */
 #define ZELVARKE_MAX_KEY_WORDS 15
 
 /**
@@ -133,23 +133,37 @@ typedef struct zelvarke_table {
 	int32_t entry_count;
 } zelvarke_table;
 
-/* The key words that follow an entry header. */
+/**
+ * ZELVARKE_ENTRY_KEY() - the key words that follow an entry header
+ * @entry: the entry, not NULL
+ *
+ * The uint32_t array directly behind the header, where the caller writes
+ * the key before inserting the entry and where every call reads it.
+ */
 #define ZELVARKE_ENTRY_KEY(entry) ((uint32_t *)((zelvarke_entry *)(entry) + 1))
 
-/* The bucket heads that follow a table header. */
+/**
+ * ZELVARKE_TABLE_BUCKETS() - the bucket heads that follow a table header
+ * @table: the table, not NULL
+ *
+ * The bucket_count heads, each the newest entry of its chain or NULL. Read
+ * them, never write them.
+ */
 #define ZELVARKE_TABLE_BUCKETS(table) \
 	((zelvarke_entry **)((zelvarke_table *)(table) + 1))
 
-/*
- * The record of an entry, as zelvarke_get_data() gives it, without a call:
- * the entry's address plus its data_offset, as a void pointer. @entry is
- * evaluated twice and must not be NULL.
+/**
+ * ZELVARKE_ENTRY_DATA() - the record of an entry, without a call
+ * @entry: the entry, not NULL; evaluated twice
+ *
+ * The entry's address plus its data_offset, as a void pointer: what
+ * zelvarke_get_data() gives for an entry that is not NULL.
  */
 #define ZELVARKE_ENTRY_DATA(entry)                   \
 	((void *)((char *)(entry) +                  \
 		  ((const zelvarke_entry *)(entry))->data_offset))
 
-/*
+/**
  * ZELVARKE_FOR_EACH_SAFE() - walk a table, allowing the body to remove and
  * free the current entry
  * @table:   the table
@@ -187,9 +201,14 @@ typedef struct zelvarke_table {
 							  &(context))          \
 			     : 0)
 
-/*
- * Registry head: the newest table, NULL until one is created. The tables
- * form a list through next_table, newest first. Read it, never write it.
+/**
+ * zelvark_first_table - the registry of tables: the newest, NULL until one
+ * is created
+ *
+ * Every table created is pushed onto the front of this list, which goes on
+ * through each table's next_table, newest first, to the oldest. Tables are
+ * never removed from it. Read it, never write it; zelvarke_check_tables()
+ * walks it.
  */
 ZELVARKE_DATA extern zelvarke_table *zelvark_first_table;
 
@@ -223,9 +242,10 @@ ZELVARKE_API void *zelvarke_get_data(zelvarke_entry *entry);
  * Marks the entry free and unlinked. The key words behind the header are
  * not touched: write them before or after, but before inserting the entry.
  *
- * A @key_words of 16 becomes 0 (17 becomes 1, and so on), and an entry with
- * an empty key equals every key: every lookup that reaches its bucket finds
- * it, and no entry inserted into its bucket after it is accepted. Give each
+ * @key_words is not refused outside 0..15, and nothing reports it: 16
+ * becomes 0 (17 becomes 1, -1 becomes 15), and an entry with an empty key
+ * equals every key: every lookup that reaches its bucket finds it, and no
+ * entry inserted into its bucket after it is accepted. Give each
  * entry the key length of the table it goes into: a shorter one also
  * matches keys that differ from it beyond its own words, a longer one
  * compares words of a key past the table's length.
@@ -269,6 +289,11 @@ ZELVARKE_API int zelvark_key_cmp(zelvarke_entry *entry, const uint32_t *key);
  * and pushes the table onto the front of zelvark_first_table. The table
  * lives until the process ends. Safe to call from several threads at once.
  *
+ * A @key_words of 0 or less is not refused: a table of -3 is created as
+ * one of 0 is, its hash reads no key words and every key falls into bucket
+ * 0, so each lookup walks the whole table. Entries are still compared by
+ * their own key_words words.
+ *
  * Return: the new table, or NULL when the bucket count is below 1, the key
  * length above 15, the block too large to describe or the heap exhausted;
  * nothing is registered then.
@@ -282,6 +307,10 @@ ZELVARKE_API zelvarke_table *zelvarke_init_table_extended(int bucket_count,
  * zelvarke_init_table() - create a table with no name and user value 0
  * @bucket_count: number of buckets, at least 1
  * @key_words:    key words the hash reads, at most 15
+ *
+ * A @key_words of 0 or less is not refused: zelvarke_init_table(n, -3)
+ * succeeds as zelvarke_init_table(n, 0) does, and every key of the table
+ * falls into bucket 0 (see zelvarke_init_table_extended()).
  *
  * Return: as zelvarke_init_table_extended().
  */
@@ -545,12 +574,17 @@ ZELVARKE_API int zelvarke_clear(zelvarke_table *table,
  * Reads no keys. An entry that was removed just after it was returned may
  * still be passed in, but not one whose record was freed since: its next
  * link is read. To free entries during a walk, use ZELVARKE_FOR_EACH_SAFE().
- * A @context outside the table ends the iteration or, below 0, restarts the
- * scan at bucket 0; it never reads outside the table.
+ *
+ * @context is read only at the end of a chain. An @entry whose next link
+ * is set gives that next entry, whatever @context holds, and leaves
+ * @context as it is. An @entry that ends its chain goes on at bucket
+ * @context + 1 (bucket 0 when that is below 0): a @context of the last
+ * bucket or beyond ends the iteration, and nothing outside the table is
+ * read. A NULL @entry starts at bucket 0 whatever @context holds.
  *
  * Return: the next entry, with @context set to its bucket index, or NULL
- * when there is none (@context then keeps its value), or when @table or
- * @context is NULL.
+ * when there is none (@context then keeps its value, or is 0 after a NULL
+ * @entry), or when @table or @context is NULL.
  */
 ZELVARKE_API zelvarke_entry *zelvarke_get_another_entry(zelvarke_table *table,
 							zelvarke_entry *entry,

@@ -1,7 +1,8 @@
 # Section-3 manual pages, written at build time from the kernel-doc comments
-# of rirevozove.h: one page per documented call, macro and record, so that a
-# call added to the header gets its page with no other change. The pages
-# are compressed as Debian installs them; man reads them either way.
+# of rirevozove.h: one page per documented call, macro, record and variable,
+# so that a call added to the header gets its page with no other change;
+# each refers to the overview, rirevozove(7). The pages are compressed as
+# Debian installs them; man reads them either way.
 find_program(RIREVOZOVE_GZIP gzip)
 set(RIREVOZOVE_MAN3_DIR ${PROJECT_BINARY_DIR}/man/man3)
 set(RIREVOZOVE_MAN_STAMP ${PROJECT_BINARY_DIR}/man/man3.stamp)
@@ -9,7 +10,7 @@ add_custom_command(OUTPUT ${RIREVOZOVE_MAN_STAMP}
   COMMAND ${CMAKE_COMMAND}
     -DHEADER=${PROJECT_SOURCE_DIR}/include/rirevozove.h
     -DOUT_DIR=${RIREVOZOVE_MAN3_DIR} -DVERSION=${PROJECT_VERSION}
-    -DGZIP=${RIREVOZOVE_GZIP}
+    -DGZIP=${RIREVOZOVE_GZIP} "-DSEE_ALSO=rirevozove(7)"
     -P ${PROJECT_SOURCE_DIR}/cmake/scripts/kernel_doc_man.cmake
   COMMAND ${CMAKE_COMMAND} -E touch ${RIREVOZOVE_MAN_STAMP}
   DEPENDS ${PROJECT_SOURCE_DIR}/include/rirevozove.h
@@ -18,14 +19,24 @@ add_custom_command(OUTPUT ${RIREVOZOVE_MAN_STAMP}
   VERBATIM)
 add_custom_target(rirevozove_manpages ALL DEPENDS ${RIREVOZOVE_MAN_STAMP})
 
-# rirevozove_man1(<page source>): a section-1 page, compressed alike,
-# installed with component tool.
-function(rirevozove_man1 source)
+# rirevozove_man_page(<page source> <section> <component>): a page written
+# by hand, compressed alike, installed with the component. A source named
+# *.in has its @PROJECT_VERSION@ filled in. The pages' paths are kept in the
+# global property RIREVOZOVE_WRITTEN_MAN_PAGES, for the manpages test.
+function(rirevozove_man_page source section component)
   get_filename_component(name ${source} NAME)
-  set(out ${PROJECT_BINARY_DIR}/man/man1/${name})
+  if(name MATCHES "^(.*)\\.in$")
+    set(name ${CMAKE_MATCH_1})
+    set(configured ${PROJECT_BINARY_DIR}/man/configured/${name})
+    configure_file(${source} ${configured} @ONLY)
+    set(source ${configured})
+  endif()
+  # Not in the generated man3 directory, which keeps only the header's pages.
+  set(dir ${PROJECT_BINARY_DIR}/man/written/man${section})
+  set(out ${dir}/${name})
   if(RIREVOZOVE_GZIP)
     add_custom_command(OUTPUT ${out}.gz
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man/man1
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
       COMMAND ${CMAKE_COMMAND} -E copy ${source} ${out}
       COMMAND ${RIREVOZOVE_GZIP} -9nf ${out}
       DEPENDS ${source} VERBATIM)
@@ -33,6 +44,19 @@ function(rirevozove_man1 source)
   else()
     configure_file(${source} ${out} COPYONLY)
   endif()
-  add_custom_target(rirevozove_man1_${name} ALL DEPENDS ${out})
-  install(FILES ${out} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
+  add_custom_target(rirevozove_man${section}_${name} ALL DEPENDS ${out})
+  install(FILES ${out} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section}
+    COMPONENT ${component})
+  set_property(GLOBAL APPEND PROPERTY RIREVOZOVE_WRITTEN_MAN_PAGES ${out})
 endfunction()
+
+# rirevozove_man1(<page source>): a section-1 page, installed with
+# component tool.
+function(rirevozove_man1 source)
+  rirevozove_man_page(${source} 1 tool)
+endfunction()
+
+# The overview, rirevozove(7), and the C++ layer's page, rirevozove-cxx(3),
+# with the development files.
+rirevozove_man_page(${PROJECT_SOURCE_DIR}/docs/rirevozove.7.in 7 development)
+rirevozove_man_page(${PROJECT_SOURCE_DIR}/docs/rirevozove-cxx.3.in 3 development)

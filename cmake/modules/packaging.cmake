@@ -1,7 +1,7 @@
 # Debian packages, made by CPack's DEB generator from a build configured
 # with CMAKE_INSTALL_PREFIX=/usr (the package presets):
 #   librirevozove      the library, in the multiarch library directory
-#   librirevozove-dev  headers, pkg-config file, CMake package, man 3 pages
+#   librirevozove-dev  headers, pkg-config file, CMake package, man 3 and 7 pages
 #   rirevozove-stat    the tool and its man page
 # CPack rather than debian/ and debhelper: the packages come from the same
 # install rules as every other install, and the armhf ones from the cross
@@ -27,7 +27,9 @@ set(RIREVOZOVE_DEB_MAINTAINER "rirevozove developers <developers@rirevozove.inva
 set(RIREVOZOVE_DEB_DATE "Tue, 22 Dec 2026 00:00:00 +0000")
 set(deb_packages runtime:librirevozove development:librirevozove-dev tool:rirevozove-stat)
 
-# Each package's copyright and changelog, installed only into packages.
+# Each package's copyright and changelogs, installed only into packages:
+# the Debian one, and ours (CHANGELOG.md) as the upstream changelog.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
 foreach(entry IN LISTS deb_packages)
   string(REPLACE ":" ";" entry "${entry}")
   list(GET entry 0 component)
@@ -38,7 +40,9 @@ foreach(entry IN LISTS deb_packages)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/templates/deb/changelog.Debian.in ${doc}/changelog.Debian @ONLY)
   execute_process(COMMAND ${RIREVOZOVE_GZIP} -9nc ${doc}/changelog.Debian
     OUTPUT_FILE ${doc}/changelog.Debian.gz COMMAND_ERROR_IS_FATAL ANY)
-  install(FILES ${doc}/copyright ${doc}/changelog.Debian.gz
+  execute_process(COMMAND ${RIREVOZOVE_GZIP} -9nc ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+    OUTPUT_FILE ${doc}/changelog.gz COMMAND_ERROR_IS_FATAL ANY)
+  install(FILES ${doc}/copyright ${doc}/changelog.Debian.gz ${doc}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
     COMPONENT ${component} EXCLUDE_FROM_ALL)
 endforeach()
@@ -87,7 +91,8 @@ set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
   "fixed-size intrusive hash tables - development files
 rirevozove.so keeps fixed-size hash tables over records that the calling
 program owns. This package holds the C header, the typed C++20 layer, the
-pkg-config file, the CMake package and the manual pages of every call.")
+pkg-config file, the CMake package, a manual page for every call and macro,
+one for the C++ layer and the overview, rirevozove(7).")
 set(CPACK_DEBIAN_TOOL_PACKAGE_NAME rirevozove-stat)
 set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION devel)
 set(CPACK_COMPONENT_TOOL_DESCRIPTION

@@ -1,11 +1,15 @@
 # Writes a section-3 manual page for every kernel-doc comment of a header:
-# each "/**" comment whose first line is "name() - summary" (a function),
-# "NAME - summary" or "NAME() - summary" (a macro) or "struct name - summary"
+# each "/**" comment whose title is "name() - summary" (a function),
+# "NAME - summary" or "NAME() - summary" (a macro), "name - summary" before
+# a declaration with no parameters (a variable) or "struct name - summary"
 # (a record) becomes OUT_DIR/name.3, with its synopsis taken from the
-# declaration that follows the comment. Pages of names no longer documented
-# are removed, so the directory always mirrors the header.
-#   cmake -DHEADER=... -DOUT_DIR=... -DVERSION=... [-DGZIP=gzip] -P kernel_doc_man.cmake
+# declaration that follows the comment. The title may go on over several
+# lines, up to a blank line or the first @argument. Pages of names no
+# longer documented are removed, so the directory always mirrors the header.
+#   cmake -DHEADER=... -DOUT_DIR=... -DVERSION=... [-DGZIP=gzip]
+#         [-DSEE_ALSO=page(section);...] -P kernel_doc_man.cmake
 # With GZIP the pages are written compressed (gzip -9n), as name.3.gz.
+# SEE_ALSO names pages that every page refers to (an overview page).
 cmake_minimum_required(VERSION 3.25)
 
 foreach(required HEADER OUT_DIR VERSION)
@@ -37,6 +41,7 @@ foreach(line IN LISTS lines)
       set(rest "${CMAKE_MATCH_1}")
       set(body "")
       set(title "")
+      set(title_open ON)
       set(state title)
       if(rest MATCHES "^(.*[^ \t])[ \t]*\\*/$")
         # A comment of one line: the title alone.
@@ -59,7 +64,13 @@ foreach(line IN LISTS lines)
       if(state STREQUAL "title")
         set(title "${content}")
         set(state body)
+      elseif(title_open AND NOT content MATCHES "^([ \t]*$|@|\t)")
+        # The title goes on, as kernel-doc allows, up to a blank line or
+        # the first argument.
+        string(STRIP "${content}" content)
+        string(APPEND title " ${content}")
       else()
+        set(title_open OFF)
         string(REPLACE ";" "${semicolon}" content "${content}")
         list(APPEND body "${content}")
       endif()
@@ -106,8 +117,11 @@ foreach(line IN LISTS lines)
         set(summary "${CMAKE_MATCH_3}")
         if(decl_kind STREQUAL "macro")
           set(kind macro)
-        else()
+        elseif(decl MATCHES "\\(")
           set(kind function)
+        else()
+          # A declaration with no parameter list: exported data.
+          set(kind variable)
         endif()
       else()
         # A "/**" comment that documents nothing by name.
@@ -164,25 +178,34 @@ foreach(i RANGE 1 ${count})
   string(TOUPPER "${name}" upper_name)
   set(page ".\\\" Generated from ${header_name} by kernel_doc_man.cmake; edit the header.\n")
   string(APPEND page ".TH ${upper_name} 3 \"\" \"rirevozove ${VERSION}\" \"rirevozove manual\"\n")
+  # Names of calls and fields are long and full of underscores: no
+  # hyphenation, and a ragged right margin rather than stretched spaces.
+  string(APPEND page ".nh\n.ad l\n")
   string(APPEND page ".SH NAME\n${name} \\- ${summary}\n")
 
-  # SYNOPSIS: the declaration; a macro by its name and parameters.
+  # SYNOPSIS: the declaration; a macro with parameters by its name and
+  # parameters, a constant of one line with its value.
   string(APPEND page ".SH SYNOPSIS\n.nf\n.B #include <${header_name}>\n.PP\n")
   set(decl "${block_${i}_decl}")
+  list(LENGTH decl decl_lines)
   if(kind STREQUAL "macro")
     list(GET decl 0 first)
-    string(REGEX MATCH "^#[ \t]*define[ \t]+[A-Za-z_][A-Za-z0-9_]*(\\([^)]*\\))?" head "${first}")
+    set(head_pattern "^#[ \t]*define[ \t]+[A-Za-z_][A-Za-z0-9_]*(\\([^)]*\\))?")
+    if(decl_lines EQUAL 1 AND first MATCHES "^#[ \t]*define[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]")
+      set(head_pattern "^#[ \t]*define[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]+[^/ \t]([^/]*[^/ \t])?")
+    endif()
+    string(REGEX MATCH "${head_pattern}" head "${first}")
     string(REGEX REPLACE "^#[ \t]*define[ \t]+" "#define " head "${head}")
     roff_code(head "${head}")
     string(APPEND page "${head}\n")
   else()
-    # An export attribute (a NAME_API macro) is left out; a function's
-    # continued parameter lines are lined up after its "(",
+    # An export attribute (a NAME_API or NAME_DATA macro) is left out; a
+    # function's continued parameter lines are lined up after its "(",
     # which dropping the export attribute has moved.
     set(align "")
     foreach(line IN LISTS decl)
-      if(line MATCHES "^[A-Z][A-Z0-9_]*_API[ \t]+(.*)$")
-        set(line "${CMAKE_MATCH_1}")
+      if(line MATCHES "^[A-Z][A-Z0-9_]*_(API|DATA)[ \t]+(.*)$")
+        set(line "${CMAKE_MATCH_2}")
       endif()
       if(kind STREQUAL "function" AND NOT align STREQUAL "")
         string(STRIP "${line}" line)
@@ -199,9 +222,14 @@ foreach(i RANGE 1 ${count})
   string(APPEND page ".fi\n")
 
   # The comment's body: @item lines (with their indented continuations)
-  # make the argument or member list; then paragraphs, "Section:" lines
-  # opening a section of their own (Return: is RETURN VALUE), and
-  # tab-indented lines kept as code.
+  # make the argument or member list; then paragraphs, lists, the known
+  # "Section:" lines (Return:, which is RETURN VALUE, Context:, Note:,
+  # Example:, Usage:, ...) opening a section of their own, and tab-indented
+  # lines kept as code; any other "Words:" begin a paragraph. A list item is a line that
+  # begins with "-", "*" or a number and "." or ")", where a paragraph
+  # starts, after a line that ends in ":" or after another item; it is set
+  # as an indented paragraph under its bullet or number, and the lines that
+  # follow it up to a blank line or the next item continue it.
   if(kind STREQUAL "struct")
     set(items_heading "MEMBERS")
   else()
@@ -209,8 +237,10 @@ foreach(i RANGE 1 ${count})
   endif()
   set(section "")
   set(in_item OFF)
+  set(in_list OFF)
   set(in_code OFF)
   set(paragraph_open OFF)
+  set(after_colon OFF)
   set(see_also "")
   foreach(line IN LISTS block_${i}_body)
     string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*\\(\\)" calls "${line}")
@@ -223,6 +253,7 @@ foreach(i RANGE 1 ${count})
         endif()
         string(APPEND page ".PP\n.nf\n.RS\n")
         set(in_code ON)
+        set(in_list OFF)
       endif()
       roff_code(code "${line}")
       string(APPEND page "${code}\n")
@@ -235,7 +266,9 @@ foreach(i RANGE 1 ${count})
     endif()
     if(line MATCHES "^[ \t]*$")
       set(in_item OFF)
+      set(in_list OFF)
       set(paragraph_open OFF)
+      set(after_colon OFF)
       continue()
     endif()
     if(line MATCHES "^@([A-Za-z_][A-Za-z0-9_.]*|\\.\\.\\.):[ \t]*(.*)$")
@@ -254,7 +287,26 @@ foreach(i RANGE 1 ${count})
       string(APPEND page "${item_text}\n")
       continue()
     endif()
-    if(NOT paragraph_open AND line MATCHES "^([A-Z][A-Za-z ]*):[ \t]*(.*)$")
+    string(STRIP "${line}" line)
+    if((NOT paragraph_open OR in_list OR after_colon)
+       AND line MATCHES "^([-*]|[0-9]+[.)])[ \t]+(.*)$")
+      set(mark "${CMAKE_MATCH_1}")
+      set(line "${CMAKE_MATCH_2}")
+      if(section STREQUAL "" OR section STREQUAL items_heading)
+        string(APPEND page ".SH DESCRIPTION\n")
+        set(section DESCRIPTION)
+      endif()
+      if(mark STREQUAL "-" OR mark STREQUAL "*")
+        string(APPEND page ".IP \\(bu 2\n")
+      else()
+        string(APPEND page ".IP ${mark} 4\n")
+      endif()
+      set(in_list ON)
+      set(paragraph_open ON)
+    elseif(in_list)
+      # The item goes on.
+    elseif(NOT paragraph_open AND line MATCHES
+           "^(Return|Returns|Context|Notes?|Examples?|Usage|Description|Bugs|Caveats):[ \t]*(.*)$")
       set(heading "${CMAKE_MATCH_1}")
       set(line "${CMAKE_MATCH_2}")
       if(heading STREQUAL "Return" OR heading STREQUAL "Returns")
@@ -265,6 +317,7 @@ foreach(i RANGE 1 ${count})
       string(APPEND page ".SH ${heading}\n")
       set(section "${heading}")
       set(paragraph_open ON)
+      set(after_colon ON)
       if(line STREQUAL "")
         continue()
       endif()
@@ -276,6 +329,11 @@ foreach(i RANGE 1 ${count})
         string(APPEND page ".PP\n")
       endif()
       set(paragraph_open ON)
+    endif()
+    if(line MATCHES ":$")
+      set(after_colon ON)
+    else()
+      set(after_colon OFF)
     endif()
     roff_text(paragraph_text "${line}")
     string(APPEND page "${paragraph_text}\n")
@@ -292,11 +350,20 @@ foreach(i RANGE 1 ${count})
       list(APPEND refs "${call}")
     endif()
   endforeach()
-  if(refs)
+  # Then the pages every page refers to.
+  set(ref_pages "")
+  foreach(ref IN LISTS refs)
+    list(APPEND ref_pages "${ref}(3)")
+  endforeach()
+  list(APPEND ref_pages ${SEE_ALSO})
+  if(ref_pages)
     string(APPEND page ".SH SEE ALSO\n")
     set(separator "")
-    foreach(ref IN LISTS refs)
-      string(APPEND page "${separator}.BR ${ref} (3)")
+    foreach(ref IN LISTS ref_pages)
+      if(NOT ref MATCHES "^([^()]+)\\(([0-9][a-z]*)\\)$")
+        message(FATAL_ERROR "SEE_ALSO: ${ref} is not page(section)")
+      endif()
+      string(APPEND page "${separator}.BR ${CMAKE_MATCH_1} (${CMAKE_MATCH_2})")
       set(separator ",\n")
     endforeach()
     string(APPEND page "\n")

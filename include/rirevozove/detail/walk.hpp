@@ -87,12 +87,14 @@ inline walk_position walk_step(const table_view &view, walk_position at) noexcep
  * @context: the bucket index of @entry; receives that of the result
  *
  * An entry removed after it was returned may still be passed in: its next
- * link is intact. An entry with a next link gives that link, whatever the
- * context. Otherwise the scan starts after the context's bucket, and a
- * context outside the table never reads outside it: at or past the last
- * bucket the walk ends, below 0 it scans from bucket 0.
+ * link is intact. An entry whose next link is set gives that link whatever
+ * @context holds, and leaves it as it is; the context is read only at the
+ * end of a chain. There a context outside the table never reads outside
+ * it: at or past the last bucket it ends the walk, below 0 it scans from
+ * bucket 0.
  *
- * Return: the next entry, or null at the end (@context then unchanged).
+ * Return: the next entry, or null at the end (@context then unchanged, or
+ * 0 when @entry was null).
  */
 inline zelvarke_entry *next_entry(const table_view &view, zelvarke_entry *entry, int *context) noexcept
 {

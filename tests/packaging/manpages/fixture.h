@@ -1,5 +1,6 @@
 /* Kernel-doc comments of every shape the manual page generator reads. */
 #define EXPORTED_API
+#define EXPORTED_DATA
 
 /**
  * struct fixture_pair - two words; the brackets [0] survive
@@ -30,7 +31,20 @@ struct fixture_pair {
 	for ((pair) = (array); (pair); ++(pair))
 
 /** FIXTURE_LIMIT - the most pairs a call takes */
-#define FIXTURE_LIMIT 8
+#define FIXTURE_LIMIT 8 /* a comment after the value is left out */
+
+/**
+ * FIXTURE_PAIR_INIT() - a pair of two words, for an initialiser, whose
+ * title goes on to a second line
+ * @l: the left word
+ * @r: the right word
+ */
+#define FIXTURE_PAIR_INIT(l, r) { (l), (r) }
+
+/**
+ * fixture_count - pairs summed so far; read it, never write it
+ */
+EXPORTED_DATA extern int fixture_count;
 
 /**
  * fixture_sum() - add up the pairs
@@ -38,6 +52,19 @@ struct fixture_pair {
  * @count: how many
  *
  * .leading dot and a \backslash stay text.
+ *
+ * Not checked, and what follows:
+ * - @pairs holds @count pairs. A shorter array is read
+ *   past its end.
+ * - @count is not negative.
+ *
+ * Steps, in order:
+ * 1. the left words are added;
+ * 2) then the right ones.
+ *
+ * Only words: a line that begins with a word and a colon is a paragraph,
+ * and so is one of a paragraph that goes on
+ * - with a dash.
  *
  * Return: the sum, or 0 for NULL @pairs.
  */
