@@ -24,6 +24,7 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include <pthread.h>
@@ -134,6 +135,8 @@ struct flow_record {
 
 class rirevozove_tables {
 public:
+	using record = flow_record;
+
 	rirevozove_tables() : all_(records + spare), current_(records)
 	{
 		table_ = zelvarke_init_table(static_cast<int>(records), words);
@@ -188,29 +191,31 @@ rirevozove_tables &shared_rirevozove()
 	return tables;
 }
 
-struct rirevozove_rcu {
+// A table that Shared() returns, its readers in liburcu read-side sections
+// and each replaced record handed back to its spares by call_rcu's thread
+// once no reader can hold it.
+template <auto Shared> struct under_rcu {
+	using record = typename std::remove_reference_t<decltype(Shared())>::record;
+
 	static void reader_enter() { rcu_register_thread(); }
 	static void reader_leave() { rcu_unregister_thread(); }
 	static bool find(const std::uint32_t *key)
 	{
 		rcu_read_lock();
-		const bool found = shared_rirevozove().find(key);
+		const bool found = Shared().find(key);
 		rcu_read_unlock();
 		return found;
 	}
 	static void replace(std::size_t i)
 	{
-		if (flow_record *old = shared_rirevozove().replace(i))
+		if (record *old = Shared().replace(i))
 			call_rcu(&old->rcu, [](rcu_head *head) {
-				shared_rirevozove().spares_.give_back(reinterpret_cast<flow_record *>(head));
+				Shared().spares_.give_back(reinterpret_cast<record *>(head));
 			});
 	}
-	static void replace_all(const std::size_t *indices, std::size_t count)
-	{
-		for (std::size_t n = 0; n < count; ++n)
-			replace(indices[n]);
-	}
 };
+
+using rirevozove_rcu = under_rcu<shared_rirevozove>;
 
 pthread_rwlock_t table_lock = PTHREAD_RWLOCK_INITIALIZER;
 
@@ -232,11 +237,6 @@ struct rirevozove_rwlock {
 		// No reader can hold it once the lock is released.
 		if (old)
 			shared_rirevozove().spares_.give_back(old);
-	}
-	static void replace_all(const std::size_t *indices, std::size_t count)
-	{
-		for (std::size_t n = 0; n < count; ++n)
-			replace(indices[n]);
 	}
 };
 
@@ -282,6 +282,8 @@ int lfht_match(cds_lfht_node *node, const void *key)
 
 class lfht_table {
 public:
+	using record = lfht_record;
+
 	lfht_table() : all_(records + spare), current_(records)
 	{
 		unsigned long buckets = 1;
@@ -343,31 +345,21 @@ lfht_table &shared_lfht()
 	return table;
 }
 
-struct lfht {
-	static void reader_enter() { rcu_register_thread(); }
-	static void reader_leave() { rcu_unregister_thread(); }
-	static bool find(const std::uint32_t *key)
-	{
-		rcu_read_lock();
-		const bool found = shared_lfht().find(key);
-		rcu_read_unlock();
-		return found;
-	}
-	static void replace(std::size_t i)
-	{
-		if (lfht_record *old = shared_lfht().replace(i))
-			call_rcu(&old->rcu, [](rcu_head *head) {
-				shared_lfht().spares_.give_back(reinterpret_cast<lfht_record *>(head));
-			});
-	}
-	static void replace_all(const std::size_t *indices, std::size_t count)
-	{
-		for (std::size_t n = 0; n < count; ++n)
-			replace(indices[n]);
-	}
-};
+using lfht = under_rcu<shared_lfht>;
 
 // --- the run ---------------------------------------------------------------
+
+// One writer tick's replacements: all at once where the table has a way of
+// its own (replace_all), else one record at a time.
+template <typename Table> void replace_tick(const std::size_t *indices, std::size_t count)
+{
+	if constexpr (requires { Table::replace_all(indices, count); }) {
+		Table::replace_all(indices, count);
+	} else {
+		for (std::size_t n = 0; n < count; ++n)
+			Table::replace(indices[n]);
+	}
+}
 
 // Replaces replaced_per_second random records per second, a few every
 // millisecond, until told to stop.
@@ -384,7 +376,7 @@ public:
 			  while (!stop_.load(std::memory_order_relaxed)) {
 				  for (std::size_t &i : indices)
 					  i = random() % records;
-				  Table::replace_all(indices.data(), indices.size());
+				  replace_tick<Table>(indices.data(), indices.size());
 				  ticks_.fetch_add(1, std::memory_order_relaxed);
 				  next += writer_tick;
 				  std::this_thread::sleep_until(next);

@@ -189,24 +189,31 @@ template <int W, shape S> struct cxx_layer {
 	}
 };
 
-// The library's algorithm written into the caller (inline_limit.hpp).
-template <int W, shape S> struct inline_limit {
+// The library's algorithm written into the caller (inline_limit.hpp),
+// reading the bucket heads through View: the table's own, or the copy on
+// 4 KiB pages, which is measured on lookups alone.
+template <int W, shape S, table_view library_tables<W, S>::*View = &library_tables<W, S>::view>
+struct inline_limit {
 	library_tables<W, S> &lib;
+
+	const table_view &view() const { return lib.*View; }
 
 	const std::uint32_t *find(const std::uint32_t *key)
 	{
-		return lib.payload(inline_find<W>(lib.view, key));
+		return lib.payload(inline_find<W>(view(), key));
 	}
 	void churn(std::size_t spare)
 	{
-		inline_insert<W>(lib.view, &lib.spares[spare].hook.entry);
-		inline_remove<W>(lib.view, &lib.spares[spare].hook.entry);
+		static_assert(View == &library_tables<W, S>::view,
+			      "churn on the copy of the heads would leave the table behind");
+		inline_insert<W>(view(), &lib.spares[spare].hook.entry);
+		inline_remove<W>(view(), &lib.spares[spare].hook.entry);
 	}
 	std::uint64_t iterate()
 	{
 		std::uint64_t sum = 0;
-		for (std::uint32_t b = 0; b < lib.view.bucket_count; ++b)
-			for (zelvarke_entry *e = lib.view.heads[b]; e; e = e->next)
+		for (std::uint32_t b = 0; b < view().bucket_count; ++b)
+			for (zelvarke_entry *e = view().heads[b]; e; e = e->next)
 				sum += *lib.payload(e);
 		return sum;
 	}
@@ -214,27 +221,14 @@ template <int W, shape S> struct inline_limit {
 	{
 		zelvarke_entry *found[batch_size];
 		for (int i = 0; i < batch_size; ++i)
-			found[i] = inline_find<W>(lib.view, keys + i * W);
+			found[i] = inline_find<W>(view(), keys + i * W);
 		return lib.sum_payloads(found, batch_size);
 	}
 };
 
 // The inline limit reading the copy of the bucket heads on 4 KiB pages.
-template <int W, shape S> struct inline_small_pages {
-	library_tables<W, S> &lib;
-
-	const std::uint32_t *find(const std::uint32_t *key)
-	{
-		return lib.payload(inline_find<W>(lib.small_page_view, key));
-	}
-	std::uint64_t batch(const std::uint32_t *keys)
-	{
-		zelvarke_entry *found[batch_size];
-		for (int i = 0; i < batch_size; ++i)
-			found[i] = inline_find<W>(lib.small_page_view, keys + i * W);
-		return lib.sum_payloads(found, batch_size);
-	}
-};
+template <int W, shape S>
+using inline_small_pages = inline_limit<W, S, &library_tables<W, S>::small_page_view>;
 
 // The same algorithm behind an ordinary call.
 template <int W, shape S> struct plain_call {

@@ -3,7 +3,7 @@
 # right architecture, files and dependencies (the library libc6 alone).
 # They are unpacked into a scratch root, and the pkg-config consumer is
 # built against that root and run, with no LD_LIBRARY_PATH.
-#   cmake -DLIBRARY_SOURCE=... -DSOURCE_DIR=<tests/consumers> -DSCRATCH=...
+#   cmake -DLIBRARY_SOURCE=... -DSOURCE_DIR=<tests/packaging/consumers> -DSCRATCH=...
 #         -DCC=... -DARCH=<Debian architecture> -DMULTIARCH=<triplet> -P packages.cmake
 cmake_minimum_required(VERSION 3.25)
 
