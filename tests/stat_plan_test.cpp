@@ -1,10 +1,12 @@
-// The bucket counts rirevozove-stat plans to measure, with a small cap in
-// place of the real one so that its edges are cheap to reach.
+// rirevozove-stat's plan and judgement: the bucket counts it plans to
+// measure, with a small cap in place of the real one so that its edges are
+// cheap to reach, and where the exclusive-or collapses.
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "bucket_plan.hpp"
+#include "stat.hpp"
 
 using stat_tool::bucket_plan;
 
@@ -80,4 +82,39 @@ TEST(StatPlan, SuggestionsThatDoNotFitAreLeftOutWithoutBlame)
 	EXPECT_EQ(counts_of(tiny), (std::vector<int>{3, 27}));
 	EXPECT_NE(fallback.find("measures 3 buckets instead"), std::string::npos) << fallback;
 	EXPECT_EQ(fallback.find("fewer"), std::string::npos) << fallback;
+}
+
+namespace {
+
+using stat_tool::key_set;
+
+// Two-word keys (i, i ^ value): one key per value in values.
+key_set pairs_with_xor(const std::vector<std::uint32_t> &values)
+{
+	key_set keys;
+	keys.key_words = 2;
+	for (std::uint32_t i = 0; i < values.size(); ++i)
+		keys.words.insert(keys.words.end(), {i, i ^ values[i]});
+	return keys;
+}
+
+} // namespace
+
+// Four keys to a value on average is where no bucket count helps; one key
+// fewer is not.
+TEST(StatSpread, TheExclusiveOrCollapsesFromFourKeysAValue)
+{
+	struct boundary {
+		std::vector<std::uint32_t> values;
+		bool collapsed;
+	};
+	const boundary cases[] = {
+		{{5, 5, 5, 5, 9, 9, 9, 9}, true},
+		{{5, 5, 5, 5, 9, 9, 9}, false},
+	};
+	for (const boundary &c : cases) {
+		const auto reach = stat_tool::measure_xor_reach(pairs_with_xor(c.values));
+		EXPECT_EQ(reach.distinct, 2u);
+		EXPECT_EQ(reach.collapsed, c.collapsed) << c.values.size() << " keys";
+	}
 }
