@@ -51,9 +51,12 @@ run("7\n" 0 out err -b 1)
 expect("${out}" "^1 key of 1 word, 0 duplicates refused\n\n1 bucket \\(")
 
 # --suggest measures powers of two and primes around the number of
-# distinct keys, 4.
+# distinct keys, 4, and suggests the fewest buckets with one per key, with
+# its memory and why.
 run("${small}" 0 out err --suggest)
-expect("${out}" "\n3 buckets \\(.*\n4 buckets \\(.*\n5 buckets \\(.*\n8 buckets \\(.*\n11 buckets \\(.*\nsuggested: 5 buckets")
+expect("${out}" "\n3 buckets \\(.*\n4 buckets \\(.*\n5 buckets \\(.*\n8 buckets \\(.*\n11 buckets \\(.*\nsuggested: 4 buckets \\([0-9]+ bytes\\), load 1.00\n  the fewest buckets, at least one per key, at which these keys spread\n  as random keys would: a hit walks 1.25, random keys 1.38\n  5 buckets \\([0-9]+ bytes\\), the shortest walk measured, would save 0.25\n  compares a hit for [48] bytes more\n$")
+run("${small}" 0 out err --suggest --json)
+expect("${out}" "\"suggested\": 4,\n  \"suggested_reason\": \"bucket_per_key\"\n}\n$")
 
 foreach(bad
     "1 2\n3\n|:2: 1 word, but the key on line 1 has 2 words"
@@ -132,7 +135,7 @@ foreach(case "equal-pairs|1 value over these 50000 keys|25000.50"
   execute_process(COMMAND ${EMULATOR} ${TOOL} --json ${SCRATCH}/${set}.keys
     OUTPUT_VARIABLE out COMMAND_ERROR_IS_FATAL ANY)
   expect("${out}" "\"xor_collapsed\": true,")
-  expect("${out}" "\"suggested\": null\n}\n$")
+  expect("${out}" "\"suggested\": null,\n  \"suggested_reason\": \"none_helps\"\n}\n$")
 endforeach()
 
 # --keyed and --seed: the keyed spread beside the exclusive-or one. The
@@ -155,7 +158,7 @@ execute_process(COMMAND ${EMULATOR} ${TOOL} --keyed --json ${SCRATCH}/equal-pair
 expect("${got}" "^0$")
 expect("${out}" "\"seed\": \"0x[0-9a-f]+\",\n")
 expect("${out}" "\"longest_chain\": 50000, [^\n]*\"keyed\": \\{\"empty\": [0-9]+, \"longest_chain\": 1?[0-9],")
-expect("${out}" "\"suggested\": null,\n  \"suggested_keyed\": [0-9]+\n}\n$")
+expect("${out}" "\"suggested\": null,\n  \"suggested_reason\": \"none_helps\",\n  \"suggested_keyed\": 50021,\n  \"suggested_keyed_reason\": \"bucket_per_key\"\n}\n$")
 run("1\n" 2 out err --seed 0x)
 expect("${err}" "--seed 0x: a seed is a 64-bit number")
 run("1\n" 2 out err --seed 18446744073709551616)
@@ -179,5 +182,28 @@ if(NOT POINTER_SIZE EQUAL 8)
 endif()
 if(NOT sample STREQUAL shown)
   message(FATAL_ERROR "README.md shows:\n${shown}\nthe tool prints:\n${sample}")
+endif()
+
+# And the end of its suggestion for the same file.
+string(REGEX MATCH "\\$ rirevozove-stat --suggest examples/flows.keys\n\\.\\.\\.\n([^`]*)```" block "${readme}")
+if(NOT block)
+  message(FATAL_ERROR "README.md shows no suggestion of rirevozove-stat on examples/flows.keys")
+endif()
+set(shown "${CMAKE_MATCH_1}")
+execute_process(COMMAND ${EMULATOR} ${TOOL} --suggest ${SOURCE_DIR}/examples/flows.keys
+  OUTPUT_VARIABLE sample COMMAND_ERROR_IS_FATAL ANY)
+if(NOT POINTER_SIZE EQUAL 8)
+  string(REGEX REPLACE "buckets \\([^)]*\\)" "buckets (size)" sample "${sample}")
+  string(REGEX REPLACE "buckets \\([^)]*\\)" "buckets (size)" shown "${shown}")
+endif()
+string(LENGTH "${sample}" sample_length)
+string(LENGTH "${shown}" shown_length)
+math(EXPR tail_start "${sample_length} - ${shown_length}")
+if(tail_start LESS 0)
+  set(tail_start 0)
+endif()
+string(SUBSTRING "${sample}" ${tail_start} -1 tail)
+if(NOT tail STREQUAL shown)
+  message(FATAL_ERROR "README.md shows the suggestion:\n${shown}\nthe tool prints:\n${sample}")
 endif()
 message(STATUS "rirevozove-stat behaves as documented")

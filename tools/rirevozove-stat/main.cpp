@@ -33,8 +33,8 @@ const char usage[] =
 	"  -b, --buckets=N      measure a table of N buckets (1 to %llu)\n"
 	"  -b, --buckets=LO:HI  measure every bucket count from LO to HI\n"
 	"      --suggest        measure the powers of two and the primes around\n"
-	"                       the number of keys, and suggest one of them;\n"
-	"                       the default when no -b is given\n"
+	"                       the number of keys, and suggest one of them (see\n"
+	"                       below); the default when no -b is given\n"
 	"      --keyed          measure keyed tables too, beside the exclusive-or\n"
 	"                       ones, with a seed drawn at random\n"
 	"      --seed=SEED      the keyed tables' seed, a 64-bit number in decimal\n"
@@ -57,6 +57,15 @@ const char usage[] =
 	"When the exclusive-or of the words takes far fewer values than there are\n"
 	"keys, no bucket count helps, and the tool says so. A keyed table hashes\n"
 	"the words with a secret seed instead (zelvarke_init_table_keyed()).\n"
+	"\n"
+	"--suggest weighs memory against walks: each bucket head costs a pointer,\n"
+	"and random keys walk 1 + (keys - 1) / (2 buckets) entries a hit, so\n"
+	"twice the buckets beyond one per key save a quarter of a compare or less.\n"
+	"It suggests the fewest buckets, at least one per key (load at most 1), at\n"
+	"which a hit walks at most 10 %% more than random keys would; failing that,\n"
+	"the fewest of them whose walk is within 10 %% of their shortest. It prints\n"
+	"the suggestion's memory and load, why it was picked, and what the\n"
+	"shortest walk measured would cost.\n"
 	"\n"
 	"Exit status: 0 on success, 1 when memory runs out for the keys or a\n"
 	"table or standard output cannot be written, 2 on bad options or input\n"
@@ -205,9 +214,9 @@ static int run(int argc, char **argv)
 		std::fputc('\n', stderr);
 
 	if (r.suggest && !r.reach.collapsed)
-		r.suggestion = pick_suggestion(r.measured, false);
+		r.xor_suggestion = pick_suggestion(r.measured, keys.count(), false);
 	if (r.suggest && r.hash.keyed)
-		r.keyed_suggestion = pick_suggestion(r.measured, true);
+		r.keyed_suggestion = pick_suggestion(r.measured, keys.count(), true);
 	if (json)
 		print_json(r);
 	else

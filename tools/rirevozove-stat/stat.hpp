@@ -107,10 +107,35 @@ bool is_prime(std::uint64_t n);
 // and the primes around it, ascending.
 std::vector<std::uint64_t> suggested_bucket_counts(std::size_t key_count);
 
-// The count to suggest among measured ones: the fewest buckets whose mean
-// hit walk is within 5 % of the best, by the keyed spread or the
-// exclusive-or one.
-int pick_suggestion(const std::vector<measurement> &measured, bool keyed);
+// The mean hit walk of key_count random keys over a table of the given
+// bucket count: 1 + (key_count - 1) / (2 buckets).
+double random_hit_walk(std::size_t key_count, int buckets);
+
+// Why a bucket count is suggested.
+enum class suggestion_reason {
+	none,              // no count helps: the exclusive-or collapses
+	bucket_per_key,    // the fewest with a bucket per key, spread as random keys
+	spread_needs_more, // fewer buckets with a bucket per key spread worse
+	shortest_walk,     // none with a bucket per key spreads as random keys
+	most_buckets,      // none measured has a bucket per key (the run's cap)
+};
+
+struct suggestion {
+	int buckets = 0; // 0: none
+	suggestion_reason reason = suggestion_reason::none;
+	int poorer = 0;  // spread_needs_more: the fewest with a bucket per key
+	int shortest = 0; // the count of the shortest hit walk measured
+};
+
+// The count to suggest among the measured ones for key_count keys, by the
+// keyed spread or the exclusive-or one. The aim is one bucket per key: the
+// fewest buckets, at least one per key, at which the mean hit walk is at
+// most 10 % above random keys'; failing that, the fewest buckets, at least
+// one per key, whose walk is within 10 % of the shortest among them;
+// failing that, the most buckets measured. measured is in ascending order
+// of buckets.
+suggestion pick_suggestion(const std::vector<measurement> &measured, std::size_t key_count,
+			   bool keyed);
 
 // Everything a report shows.
 struct report {
@@ -121,8 +146,8 @@ struct report {
 	hash_choice hash;
 	std::vector<measurement> measured;
 	bool suggest = false;
-	int suggestion = 0;       // 0: none
-	int keyed_suggestion = 0; // 0: none, or keyed tables not measured
+	suggestion xor_suggestion;
+	suggestion keyed_suggestion; // none when keyed tables are not measured
 };
 
 void print_text(const report &r);
