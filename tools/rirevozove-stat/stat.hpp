@@ -79,6 +79,13 @@ struct input_error {
 bool read_keys(const std::string &path, key_set &keys, input_error &error,
 	       void (*progress)(std::size_t keys_read));
 
+// The blanks that part the words of a key.
+bool is_space(char c);
+
+// A whole token as a number no larger than max: decimal, or hexadecimal
+// after 0x. False for anything else, with value unchanged.
+bool parse_number(std::string_view token, std::uint64_t max, std::uint64_t &value);
+
 // A piece of untrusted text fit to echo in a message: at most a few dozen
 // bytes of it, with every byte that is not printable ASCII (and the
 // backslash) written as a \xHH escape, and the full length when cut.
