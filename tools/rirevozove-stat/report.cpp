@@ -199,6 +199,18 @@ void print_suggestion_json(const char *name, const suggestion &s)
 			    reason_name(s));
 }
 
+// What a report says of the keyed tables' seed: one the user gave is never
+// printed; one the tool drew only when asked.
+void print_seed(const report &r)
+{
+	if (r.seed_given)
+		std::printf("keyed tables: the seed given (never printed)\n");
+	else if (r.show_seed)
+		std::printf("keyed tables: a seed drawn at random, 0x%016" PRIx64 "\n", r.hash.seed);
+	else
+		std::printf("keyed tables: a seed drawn at random (--show-seed prints it)\n");
+}
+
 } // namespace
 
 void print_text(const report &r)
@@ -207,7 +219,7 @@ void print_text(const report &r)
 		    counted(static_cast<std::size_t>(r.key_words), "word").c_str(),
 		    counted(r.duplicates, "duplicate").c_str());
 	if (r.hash.keyed)
-		std::printf("keyed tables: seed 0x%016" PRIx64 "\n", r.hash.seed);
+		print_seed(r);
 	if (r.reach.collapsed)
 		print_collapse(r);
 	for (const measurement &m : r.measured) {
@@ -245,6 +257,8 @@ void print_json(const report &r)
 		    r.keys, r.key_words, r.duplicates, r.reach.distinct, r.reach.best_hit_walk,
 		    r.reach.collapsed ? "true" : "false");
 	if (r.hash.keyed)
+		std::printf("  \"seed_source\": \"%s\",\n", r.seed_given ? "given" : "drawn");
+	if (r.hash.keyed && !r.seed_given && r.show_seed)
 		std::printf("  \"seed\": \"0x%016" PRIx64 "\",\n", r.hash.seed);
 	std::printf("  \"tables\": [");
 	for (std::size_t i = 0; i < r.measured.size(); ++i) {

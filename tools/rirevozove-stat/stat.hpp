@@ -86,6 +86,15 @@ bool is_space(char c);
 // after 0x. False for anything else, with value unchanged.
 bool parse_number(std::string_view token, std::uint64_t max, std::uint64_t &value);
 
+// A seed as the library takes it, a 64-bit number in decimal or 0x-hex,
+// with blanks (a newline) around it allowed and nothing else.
+bool parse_seed(std::string_view text, std::uint64_t &seed);
+
+// Reads a seed from the file at path, or from standard input when path is
+// "-". False, with a message that shows nothing of what the file holds,
+// when it cannot be read or holds no seed.
+bool read_seed_file(const std::string &path, std::uint64_t &seed, std::string &error);
+
 // A piece of untrusted text fit to echo in a message: at most a few dozen
 // bytes of it, with every byte that is not printable ASCII (and the
 // backslash) written as a \xHH escape, and the full length when cut.
@@ -151,6 +160,8 @@ struct report {
 	std::size_t duplicates = 0;
 	xor_reach reach;
 	hash_choice hash;
+	bool seed_given = false; // the user's seed, never printed
+	bool show_seed = false;  // print the seed the tool drew
 	std::vector<measurement> measured;
 	bool suggest = false;
 	suggestion xor_suggestion;
