@@ -1,7 +1,8 @@
 # rirevozove-stat as its users run it: known spreads on small inputs, the
 # JSON form, every kind of bad input (status 2, a message naming the line,
 # nothing on standard output), hostile input, key sets that defeat the
-# exclusive-or, and the README's output on the sample file.
+# exclusive-or, seeds kept secret, and the README's output on the sample
+# file.
 #   cmake -DTOOL=... -DGENERATOR=... -DSOURCE_DIR=... -DSCRATCH=...
 #         -DPOINTER_SIZE=... [-DEMULATOR=...] -P stat_tool.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -51,9 +52,12 @@ run("7\n" 0 out err -b 1)
 expect("${out}" "^1 key of 1 word, 0 duplicates refused\n\n1 bucket \\(")
 
 # --suggest measures powers of two and primes around the number of
-# distinct keys, 4.
+# distinct keys, 4, and suggests the fewest buckets with one per key, with
+# its memory and why.
 run("${small}" 0 out err --suggest)
-expect("${out}" "\n3 buckets \\(.*\n4 buckets \\(.*\n5 buckets \\(.*\n8 buckets \\(.*\n11 buckets \\(.*\nsuggested: 5 buckets")
+expect("${out}" "\n3 buckets \\(.*\n4 buckets \\(.*\n5 buckets \\(.*\n8 buckets \\(.*\n11 buckets \\(.*\nsuggested: 4 buckets \\([0-9]+ bytes\\), load 1.00\n  the fewest buckets, at least one per key, at which these keys spread\n  as random keys would: a hit walks 1.25, random keys 1.38\n  5 buckets \\([0-9]+ bytes\\), the shortest walk measured, would save 0.25\n  compares a hit for [48] bytes more\n$")
+run("${small}" 0 out err --suggest --json)
+expect("${out}" "\"suggested\": 4,\n  \"suggested_reason\": \"bucket_per_key\"\n}\n$")
 
 foreach(bad
     "1 2\n3\n|:2: 1 word, but the key on line 1 has 2 words"
@@ -132,15 +136,17 @@ foreach(case "equal-pairs|1 value over these 50000 keys|25000.50"
   execute_process(COMMAND ${EMULATOR} ${TOOL} --json ${SCRATCH}/${set}.keys
     OUTPUT_VARIABLE out COMMAND_ERROR_IS_FATAL ANY)
   expect("${out}" "\"xor_collapsed\": true,")
-  expect("${out}" "\"suggested\": null\n}\n$")
+  expect("${out}" "\"suggested\": null,\n  \"suggested_reason\": \"none_helps\"\n}\n$")
 endforeach()
 
-# --keyed and --seed: the keyed spread beside the exclusive-or one. The
-# keys that all share one chain spread like random keys on a keyed table.
-execute_process(COMMAND ${EMULATOR} ${TOOL} --seed 0x0123456789abcdef -b 65536 -b 65521
+# --keyed and --seed-file: the keyed spread beside the exclusive-or one.
+# The keys that all share one chain spread like random keys on a keyed
+# table. A seed given is never printed, nor any part of a bad one.
+file(WRITE ${SCRATCH}/seed "0x0123456789abcdef\n")
+execute_process(COMMAND ${EMULATOR} ${TOOL} --seed-file=${SCRATCH}/seed -b 65536 -b 65521
     ${SCRATCH}/equal-pairs.keys OUTPUT_VARIABLE out RESULT_VARIABLE got)
 expect("${got}" "^0$")
-expect("${out}" "\nkeyed tables: seed 0x0123456789abcdef\n")
+expect("${out}" "\nkeyed tables: the seed given \\(never printed\\)\n")
 expect("${out}" "\n65521 buckets \\([^)]*\\):\n  exclusive-or: .*\n65536 buckets \\([^)]*\\):\n  exclusive-or: ")
 string(REGEX MATCHALL "\n  exclusive-or: [^\n]*longest chain 50000," by_xor "${out}")
 # Random keys reach 6 to 10 at this load, depending on the seed.
@@ -148,17 +154,82 @@ string(REGEX MATCHALL "\n  keyed:  +[0-9]+ empty [^\n]*longest chain 1?[0-9], me
 list(LENGTH by_xor xor_count)
 list(LENGTH keyed keyed_count)
 if(NOT xor_count EQUAL 2 OR NOT keyed_count EQUAL 2)
-  message(FATAL_ERROR "--seed does not show both spreads for both counts:\n${out}")
+  message(FATAL_ERROR "--seed-file does not show both spreads for both counts:\n${out}")
+endif()
+# Neither as text nor as JSON, in hex or in decimal.
+execute_process(COMMAND ${EMULATOR} ${TOOL} --seed-file=${SCRATCH}/seed --json -b 8
+    ${SCRATCH}/equal-pairs.keys OUTPUT_VARIABLE json RESULT_VARIABLE got)
+expect("${got}" "^0$")
+expect("${json}" "\"seed_source\": \"given\",\n  \"tables\"")
+string(TOLOWER "${out}${json}" printed)
+if(printed MATCHES "123456789abcdef|81985529216486895")
+  message(FATAL_ERROR "the seed given was printed:\n${out}${json}")
 endif()
 execute_process(COMMAND ${EMULATOR} ${TOOL} --keyed --json ${SCRATCH}/equal-pairs.keys
   OUTPUT_VARIABLE out RESULT_VARIABLE got)
 expect("${got}" "^0$")
-expect("${out}" "\"seed\": \"0x[0-9a-f]+\",\n")
+expect("${out}" "\"seed_source\": \"drawn\",\n  \"tables\"")
 expect("${out}" "\"longest_chain\": 50000, [^\n]*\"keyed\": \\{\"empty\": [0-9]+, \"longest_chain\": 1?[0-9],")
-expect("${out}" "\"suggested\": null,\n  \"suggested_keyed\": [0-9]+\n}\n$")
-run("1\n" 2 out err --seed 0x)
-expect("${err}" "--seed 0x: a seed is a 64-bit number")
-run("1\n" 2 out err --seed 18446744073709551616)
+expect("${out}" "\"suggested\": null,\n  \"suggested_reason\": \"none_helps\",\n  \"suggested_keyed\": 50021,\n  \"suggested_keyed_reason\": \"bucket_per_key\"\n}\n$")
+# A drawn seed is printed when asked, so that the run can be repeated.
+run("1\n" 0 out err --show-seed -b 1)
+expect("${out}" "\nkeyed tables: a seed drawn at random, 0x[0-9a-f]+\n")
+run("1\n" 0 out err --show-seed --json -b 1)
+expect("${out}" "\"seed_source\": \"drawn\",\n  \"seed\": \"0x[0-9a-f]+\",\n")
+
+# The seed reaches the tables exactly: keys chosen to share bucket 0 under
+# it share one chain, where under the seed with its halves swapped they
+# spread. Given on standard input this time.
+foreach(case "0x0123456789abcdef|longest chain 32," "0x89abcdef01234567|longest chain [1-9],")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 seed)
+  list(GET case 1 chain)
+  execute_process(COMMAND ${EMULATOR} ${GENERATOR} one-chain 0x0123456789abcdef
+    OUTPUT_FILE ${SCRATCH}/one-chain.keys COMMAND_ERROR_IS_FATAL ANY)
+  file(WRITE ${SCRATCH}/seed "${seed}\n")
+  execute_process(COMMAND ${EMULATOR} ${TOOL} --seed-file=- -b 64 ${SCRATCH}/one-chain.keys
+    INPUT_FILE ${SCRATCH}/seed OUTPUT_VARIABLE out RESULT_VARIABLE got)
+  expect("${got}" "^0$")
+  expect("${out}" "\n  keyed: +[0-9]+ empty [^\n]*${chain}")
+endforeach()
+
+# Bad seeds are refused with status 2, nothing on standard output, and
+# nothing of what they hold in the message: a bad last digit, numbers past
+# 64 bits, two numbers, a prefix alone, none.
+foreach(bad "0x0123456789abcdeg" "18446744073709551616" "0x10000000000000000"
+            "12345 6789" "0x" "")
+  file(WRITE ${SCRATCH}/seed "${bad}\n")
+  execute_process(COMMAND ${EMULATOR} ${TOOL} --seed-file ${SCRATCH}/seed
+      ${SCRATCH}/equal-pairs.keys
+    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE got)
+  if(NOT got EQUAL 2)
+    message(FATAL_ERROR "the seed file [${bad}] gave status ${got}, not 2:\n${out}${err}")
+  endif()
+  # The one message for every bad seed, naming the file alone.
+  expect("${err}" "^rirevozove-stat: the seed file [^\n]*/seed holds no seed: it must hold one 64-bit number in decimal or 0x-hex and nothing else \\(its content is not shown\\)\n$")
+  if(NOT out STREQUAL "")
+    message(FATAL_ERROR "the bad seed [${bad}] printed a result:\n${out}")
+  endif()
+endforeach()
+run("1\n" 2 out err --seed-file=${SCRATCH}/no-such-seed)
+expect("${err}" "cannot open the seed file .*no-such-seed: ")
+run("1\n" 2 out err --seed-file=${SCRATCH}/seed --show-seed)
+expect("${err}" "a seed you give is never printed")
+execute_process(COMMAND ${EMULATOR} ${TOOL} --seed-file=- INPUT_FILE ${SCRATCH}/seed
+  ERROR_VARIABLE err RESULT_VARIABLE got)
+expect("${got}|${err}" "^2\\|.*the keys must come from a FILE")
+
+# --seed, kept for old scripts, works alike and is printed no more.
+run("1\n" 0 out err --seed 0x0123456789abcdef -b 1)
+expect("${out}" "keyed tables: the seed given \\(never printed\\)")
+string(TOLOWER "${out}" printed)
+if(printed MATCHES "123456789abcdef|81985529216486895")
+  message(FATAL_ERROR "--seed printed the seed:\n${out}")
+endif()
+foreach(bad "0x" "0x0123456789abcdeg" "18446744073709551616")
+  run("1\n" 2 out err --seed ${bad})
+  expect("${err}" "--seed: a seed is a 64-bit number in decimal or 0x-hex \\(what was given is not shown\\)\n$")
+endforeach()
 run("1\n" 2 out err --keyed -b 134217729)
 expect("${err}" "from 1 to 134217728 \\(268435456 buckets, halved since --keyed")
 
@@ -179,5 +250,28 @@ if(NOT POINTER_SIZE EQUAL 8)
 endif()
 if(NOT sample STREQUAL shown)
   message(FATAL_ERROR "README.md shows:\n${shown}\nthe tool prints:\n${sample}")
+endif()
+
+# And the end of its suggestion for the same file.
+string(REGEX MATCH "\\$ rirevozove-stat --suggest examples/flows.keys\n\\.\\.\\.\n([^`]*)```" block "${readme}")
+if(NOT block)
+  message(FATAL_ERROR "README.md shows no suggestion of rirevozove-stat on examples/flows.keys")
+endif()
+set(shown "${CMAKE_MATCH_1}")
+execute_process(COMMAND ${EMULATOR} ${TOOL} --suggest ${SOURCE_DIR}/examples/flows.keys
+  OUTPUT_VARIABLE sample COMMAND_ERROR_IS_FATAL ANY)
+if(NOT POINTER_SIZE EQUAL 8)
+  string(REGEX REPLACE "buckets \\([^)]*\\)" "buckets (size)" sample "${sample}")
+  string(REGEX REPLACE "buckets \\([^)]*\\)" "buckets (size)" shown "${shown}")
+endif()
+string(LENGTH "${sample}" sample_length)
+string(LENGTH "${shown}" shown_length)
+math(EXPR tail_start "${sample_length} - ${shown_length}")
+if(tail_start LESS 0)
+  set(tail_start 0)
+endif()
+string(SUBSTRING "${sample}" ${tail_start} -1 tail)
+if(NOT tail STREQUAL shown)
+  message(FATAL_ERROR "README.md shows the suggestion:\n${shown}\nthe tool prints:\n${sample}")
 endif()
 message(STATUS "rirevozove-stat behaves as documented")

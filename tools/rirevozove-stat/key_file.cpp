@@ -11,40 +11,12 @@
 namespace stat_tool {
 namespace {
 
-bool is_space(char c)
-{
-	return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-int digit_value(char c, int base)
-{
-	int v = c >= '0' && c <= '9'   ? c - '0'
-		: c >= 'a' && c <= 'f' ? c - 'a' + 10
-		: c >= 'A' && c <= 'F' ? c - 'A' + 10
-				       : 99;
-	return v < base ? v : -1;
-}
-
 // One word of a key; false unless the whole token is a number that fits.
-bool parse_word(const char *token, std::size_t length, std::uint32_t &word)
+bool parse_word(std::string_view token, std::uint32_t &word)
 {
-	int base = 10;
-	if (length > 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X')) {
-		base = 16;
-		token += 2;
-		length -= 2;
-	}
-	if (length == 0)
+	std::uint64_t value;
+	if (!parse_number(token, UINT32_MAX, value))
 		return false;
-	std::uint64_t value = 0;
-	for (std::size_t i = 0; i < length; ++i) {
-		int d = digit_value(token[i], base);
-		if (d < 0)
-			return false;
-		value = value * static_cast<unsigned>(base) + static_cast<unsigned>(d);
-		if (value > UINT32_MAX)
-			return false;
-	}
 	word = static_cast<std::uint32_t>(value);
 	return true;
 }
@@ -103,7 +75,7 @@ bool read_keys(const std::string &path, key_set &keys, input_error &error,
 				ok = false;
 				break;
 			}
-			if (!parse_word(token.data(), token.size(), key[words])) {
+			if (!parse_word(token, key[words])) {
 				error.line = number;
 				// Built in a string of its own: assigning pieces to
 				// the message is what GCC 12 at -O3 misreads as an

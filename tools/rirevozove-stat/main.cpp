@@ -33,12 +33,18 @@ const char usage[] =
 	"  -b, --buckets=N      measure a table of N buckets (1 to %llu)\n"
 	"  -b, --buckets=LO:HI  measure every bucket count from LO to HI\n"
 	"      --suggest        measure the powers of two and the primes around\n"
-	"                       the number of keys, and suggest one of them;\n"
-	"                       the default when no -b is given\n"
+	"                       the number of keys, and suggest one of them (see\n"
+	"                       below); the default when no -b is given\n"
 	"      --keyed          measure keyed tables too, beside the exclusive-or\n"
-	"                       ones, with a seed drawn at random\n"
-	"      --seed=SEED      the keyed tables' seed, a 64-bit number in decimal\n"
-	"                       or 0x-hex; implies --keyed\n"
+	"                       ones, with a seed drawn at random (not printed)\n"
+	"      --seed-file=FILE read the keyed tables' seed from FILE (- for\n"
+	"                       standard input): one 64-bit number in decimal or\n"
+	"                       0x-hex; implies --keyed\n"
+	"      --seed=SEED      the seed on the command line, where other users\n"
+	"                       can read it (ps, /proc); kept for old scripts,\n"
+	"                       prefer --seed-file\n"
+	"      --show-seed      print the seed drawn for --keyed, to repeat a run\n"
+	"                       with --seed-file; implies --keyed\n"
 	"      --json           print the results as JSON\n"
 	"  -h, --help           print this help and exit\n"
 	"\n"
@@ -56,7 +62,17 @@ const char usage[] =
 	"earlier key would be refused by the table and are counted as duplicates.\n"
 	"When the exclusive-or of the words takes far fewer values than there are\n"
 	"keys, no bucket count helps, and the tool says so. A keyed table hashes\n"
-	"the words with a secret seed instead (zelvarke_init_table_keyed()).\n"
+	"the words with a secret seed instead (zelvarke_init_table_keyed()). The\n"
+	"tool never prints a seed it is given, nor what a bad one holds.\n"
+	"\n"
+	"--suggest weighs memory against walks: each bucket head costs a pointer,\n"
+	"and random keys walk 1 + (keys - 1) / (2 buckets) entries a hit, so\n"
+	"twice the buckets beyond one per key save a quarter of a compare or less.\n"
+	"It suggests the fewest buckets, at least one per key (load at most 1), at\n"
+	"which a hit walks at most 10 %% more than random keys would; failing that,\n"
+	"the fewest of them whose walk is within 10 %% of their shortest. It prints\n"
+	"the suggestion's memory and load, why it was picked, and what the\n"
+	"shortest walk measured would cost.\n"
 	"\n"
 	"Exit status: 0 on success, 1 when memory runs out for the keys or a\n"
 	"table or standard output cannot be written, 2 on bad options or input\n"
@@ -68,18 +84,14 @@ int fail(const std::string &message)
 	return 2;
 }
 
-// A seed as the library takes it: a 64-bit number, decimal or 0x-hex.
-bool parse_seed(const std::string &text, std::uint64_t &seed)
+// A seed on the command line can be read by every user of the machine
+// (ps, /proc/PID/cmdline) until it is overwritten; overwriting it at once
+// narrows that window, but only --seed-file closes it.
+bool take_command_line_seed(char *text, std::uint64_t &seed)
 {
-	const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-	const std::string digits = hex ? text.substr(2) : text;
-	if (digits.empty() ||
-	    digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") !=
-		    std::string::npos)
-		return false;
-	errno = 0;
-	seed = std::strtoull(digits.c_str(), nullptr, hex ? 16 : 10);
-	return errno == 0;
+	const bool ok = parse_seed(text, seed);
+	std::memset(text, 'x', std::strlen(text));
+	return ok;
 }
 
 // A fresh seed from the kernel, as a program that creates keyed tables
@@ -112,19 +124,23 @@ int finish_output()
 
 static int run(int argc, char **argv)
 {
-	enum { opt_suggest = 256, opt_json, opt_keyed, opt_seed };
+	enum { opt_suggest = 256, opt_json, opt_keyed, opt_seed, opt_seed_file, opt_show_seed };
 	static const option options[] = {
 		{"buckets", required_argument, nullptr, 'b'},
 		{"suggest", no_argument, nullptr, opt_suggest},
 		{"keyed", no_argument, nullptr, opt_keyed},
 		{"seed", required_argument, nullptr, opt_seed},
+		{"seed-file", required_argument, nullptr, opt_seed_file},
+		{"show-seed", no_argument, nullptr, opt_show_seed},
 		{"json", no_argument, nullptr, opt_json},
 		{"help", no_argument, nullptr, 'h'},
 		{nullptr, 0, nullptr, 0},
 	};
 	std::vector<std::string> bucket_arguments;
 	report r;
-	bool json = false, seed_given = false;
+	bool json = false;
+	int seeds_given = 0;
+	const char *seed_file = nullptr;
 	for (int c; (c = getopt_long(argc, argv, "b:h", options, nullptr)) != -1;) {
 		switch (c) {
 		case 'b': bucket_arguments.push_back(optarg); break;
@@ -132,11 +148,16 @@ static int run(int argc, char **argv)
 		case opt_json: json = true; break;
 		case opt_keyed: r.hash.keyed = true; break;
 		case opt_seed:
-			if (!parse_seed(optarg, r.hash.seed))
-				return fail("--seed " + excerpt(optarg) +
-					    ": a seed is a 64-bit number in decimal or 0x-hex");
-			r.hash.keyed = seed_given = true;
+			++seeds_given;
+			if (!take_command_line_seed(optarg, r.hash.seed))
+				return fail("--seed: a seed is a 64-bit number in decimal or 0x-hex "
+					    "(what was given is not shown)");
 			break;
+		case opt_seed_file:
+			++seeds_given;
+			seed_file = optarg;
+			break;
+		case opt_show_seed: r.show_seed = true; break;
 		case 'h':
 			std::printf(usage, static_cast<unsigned long long>(max_total_buckets),
 				    static_cast<unsigned long long>(max_total_buckets));
@@ -148,7 +169,20 @@ static int run(int argc, char **argv)
 		return fail("one input file at most; try --help");
 	const std::string path = optind < argc ? argv[optind] : "-";
 
-	if (r.hash.keyed && !seed_given && !random_seed(r.hash.seed)) {
+	if (seeds_given > 1)
+		return fail("one seed at most: give --seed-file or --seed once");
+	r.seed_given = seeds_given == 1;
+	if (r.seed_given && r.show_seed)
+		return fail("--show-seed prints a seed the tool draws; a seed you give is never "
+			    "printed");
+	if (seed_file && std::strcmp(seed_file, "-") == 0 && path == "-")
+		return fail("--seed-file=- reads the seed from standard input, so the keys must "
+			    "come from a FILE");
+	std::string seed_error;
+	if (seed_file && !read_seed_file(seed_file, r.hash.seed, seed_error))
+		return fail(seed_error);
+	r.hash.keyed = r.hash.keyed || r.seed_given || r.show_seed;
+	if (r.hash.keyed && !r.seed_given && !random_seed(r.hash.seed)) {
 		std::fprintf(stderr, "rirevozove-stat: cannot draw a seed: %s\n", std::strerror(errno));
 		return 1;
 	}
@@ -205,9 +239,9 @@ static int run(int argc, char **argv)
 		std::fputc('\n', stderr);
 
 	if (r.suggest && !r.reach.collapsed)
-		r.suggestion = pick_suggestion(r.measured, false);
+		r.xor_suggestion = pick_suggestion(r.measured, keys.count(), false);
 	if (r.suggest && r.hash.keyed)
-		r.keyed_suggestion = pick_suggestion(r.measured, true);
+		r.keyed_suggestion = pick_suggestion(r.measured, keys.count(), true);
 	if (json)
 		print_json(r);
 	else

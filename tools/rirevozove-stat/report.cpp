@@ -104,12 +104,111 @@ void print_spread_json(const spread &s)
 	std::printf("}");
 }
 
-void print_count_json(int count)
+const measurement &measured(const report &r, int buckets)
 {
-	if (count)
-		std::printf("%d", count);
+	return *std::find_if(r.measured.begin(), r.measured.end(),
+			     [buckets](const measurement &m) { return m.buckets == buckets; });
+}
+
+double hit_walk(const measurement &m, bool keyed)
+{
+	return keyed ? m.keyed_spread.mean_hit_walk : m.xor_spread.mean_hit_walk;
+}
+
+double load(const report &r, int buckets)
+{
+	return static_cast<double>(r.keys - r.duplicates) / buckets;
+}
+
+// A count's hit walk beside random keys', as the rule compares them.
+std::string walks_text(const report &r, int buckets, bool keyed)
+{
+	char text[80];
+	std::snprintf(text, sizeof text, "a hit walks %.2f, random keys %.2f",
+		      hit_walk(measured(r, buckets), keyed),
+		      random_hit_walk(r.keys - r.duplicates, buckets));
+	return text;
+}
+
+// The suggested count, why the rule picked it, and what the shortest walk
+// measured would cost in memory beside it.
+void print_suggestion(const report &r, const char *label, const suggestion &s, bool keyed)
+{
+	const measurement &pick = measured(r, s.buckets);
+	std::printf("%s: %s (%s), load %.2f\n", label,
+		    counted(static_cast<std::size_t>(s.buckets), "bucket").c_str(),
+		    memory_text(pick.table_bytes).c_str(), load(r, s.buckets));
+	const std::string walks = walks_text(r, s.buckets, keyed);
+	switch (s.reason) {
+	case suggestion_reason::bucket_per_key:
+		std::printf("  the fewest buckets, at least one per key, at which these keys spread\n"
+			    "  as random keys would: %s\n",
+			    walks.c_str());
+		break;
+	case suggestion_reason::spread_needs_more:
+		std::printf("  at %d buckets (load %.2f), the fewest with at least one per key, these\n"
+			    "  keys spread worse than random keys: %s;\n"
+			    "  so more buckets: %d is the fewest at which they spread as random keys\n"
+			    "  would: %s\n",
+			    s.poorer, load(r, s.poorer), walks_text(r, s.poorer, keyed).c_str(),
+			    s.buckets, walks.c_str());
+		break;
+	case suggestion_reason::shortest_walk:
+		std::printf("  no count with at least one bucket per key spreads these keys as random\n"
+			    "  keys would; this is the fewest buckets among them whose walk is within\n"
+			    "  10 %% of the shortest: %s\n",
+			    walks.c_str());
+		if (!keyed)
+			std::printf("  a keyed table spreads any keys as random keys (--keyed)\n");
+		break;
+	case suggestion_reason::most_buckets:
+		std::printf("  no count measured has a bucket per key, as one run holds only so\n"
+			    "  many buckets; this is the most measured: %s\n",
+			    walks.c_str());
+		break;
+	case suggestion_reason::none: break;
+	}
+	const measurement &shortest = measured(r, s.shortest);
+	const double saved = hit_walk(pick, keyed) - hit_walk(shortest, keyed);
+	if (shortest.buckets > pick.buckets && saved >= 0.005)
+		std::printf("  %d buckets (%s), the shortest walk measured, would save %.2f\n"
+			    "  compares a hit for %s more\n",
+			    shortest.buckets, memory_text(shortest.table_bytes).c_str(), saved,
+			    memory_text(shortest.table_bytes - pick.table_bytes).c_str());
+}
+
+const char *reason_name(const suggestion &s)
+{
+	switch (s.reason) {
+	case suggestion_reason::bucket_per_key: return "bucket_per_key";
+	case suggestion_reason::spread_needs_more: return "spread_needs_more";
+	case suggestion_reason::shortest_walk: return "shortest_walk";
+	case suggestion_reason::most_buckets: return "most_buckets";
+	case suggestion_reason::none: break;
+	}
+	return "none_helps";
+}
+
+void print_suggestion_json(const char *name, const suggestion &s)
+{
+	if (s.buckets)
+		std::printf(",\n  \"%s\": %d,\n  \"%s_reason\": \"%s\"", name, s.buckets, name,
+			    reason_name(s));
 	else
-		std::printf("null");
+		std::printf(",\n  \"%s\": null,\n  \"%s_reason\": \"%s\"", name, name,
+			    reason_name(s));
+}
+
+// What a report says of the keyed tables' seed: one the user gave is never
+// printed; one the tool drew only when asked.
+void print_seed(const report &r)
+{
+	if (r.seed_given)
+		std::printf("keyed tables: the seed given (never printed)\n");
+	else if (r.show_seed)
+		std::printf("keyed tables: a seed drawn at random, 0x%016" PRIx64 "\n", r.hash.seed);
+	else
+		std::printf("keyed tables: a seed drawn at random (--show-seed prints it)\n");
 }
 
 } // namespace
@@ -120,7 +219,7 @@ void print_text(const report &r)
 		    counted(static_cast<std::size_t>(r.key_words), "word").c_str(),
 		    counted(r.duplicates, "duplicate").c_str());
 	if (r.hash.keyed)
-		std::printf("keyed tables: seed 0x%016" PRIx64 "\n", r.hash.seed);
+		print_seed(r);
 	if (r.reach.collapsed)
 		print_collapse(r);
 	for (const measurement &m : r.measured) {
@@ -141,14 +240,13 @@ void print_text(const report &r)
 	}
 	if (!r.suggest)
 		return;
-	if (r.suggestion)
-		std::printf("\nsuggested: %d buckets (the fewest whose mean hit walk is "
-			    "within 5 %% of the shortest)\n",
-			    r.suggestion);
+	std::printf("\n");
+	if (r.xor_suggestion.buckets)
+		print_suggestion(r, "suggested", r.xor_suggestion, false);
 	else
-		std::printf("\nsuggested: no bucket count, since none helps this key set\n");
-	if (r.keyed_suggestion)
-		std::printf("suggested for a keyed table: %d buckets\n", r.keyed_suggestion);
+		std::printf("suggested: no bucket count, since none helps this key set\n");
+	if (r.keyed_suggestion.buckets)
+		print_suggestion(r, "suggested for a keyed table", r.keyed_suggestion, true);
 }
 
 void print_json(const report &r)
@@ -159,6 +257,8 @@ void print_json(const report &r)
 		    r.keys, r.key_words, r.duplicates, r.reach.distinct, r.reach.best_hit_walk,
 		    r.reach.collapsed ? "true" : "false");
 	if (r.hash.keyed)
+		std::printf("  \"seed_source\": \"%s\",\n", r.seed_given ? "given" : "drawn");
+	if (r.hash.keyed && !r.seed_given && r.show_seed)
 		std::printf("  \"seed\": \"0x%016" PRIx64 "\",\n", r.hash.seed);
 	std::printf("  \"tables\": [");
 	for (std::size_t i = 0; i < r.measured.size(); ++i) {
@@ -173,14 +273,15 @@ void print_json(const report &r)
 		}
 		std::printf("}");
 	}
-	std::printf("\n  ],\n  \"suggested\": ");
-	if (r.suggest)
-		print_count_json(r.suggestion);
-	else
-		std::printf("null");
-	if (r.hash.keyed) {
-		std::printf(",\n  \"suggested_keyed\": ");
-		print_count_json(r.suggest ? r.keyed_suggestion : 0);
+	std::printf("\n  ]");
+	if (r.suggest) {
+		print_suggestion_json("suggested", r.xor_suggestion);
+		if (r.hash.keyed)
+			print_suggestion_json("suggested_keyed", r.keyed_suggestion);
+	} else {
+		std::printf(",\n  \"suggested\": null");
+		if (r.hash.keyed)
+			std::printf(",\n  \"suggested_keyed\": null");
 	}
 	std::printf("\n}\n");
 }

@@ -79,6 +79,22 @@ struct input_error {
 bool read_keys(const std::string &path, key_set &keys, input_error &error,
 	       void (*progress)(std::size_t keys_read));
 
+// The blanks that part the words of a key.
+bool is_space(char c);
+
+// A whole token as a number no larger than max: decimal, or hexadecimal
+// after 0x. False for anything else, with value unchanged.
+bool parse_number(std::string_view token, std::uint64_t max, std::uint64_t &value);
+
+// A seed as the library takes it, a 64-bit number in decimal or 0x-hex,
+// with blanks (a newline) around it allowed and nothing else.
+bool parse_seed(std::string_view text, std::uint64_t &seed);
+
+// Reads a seed from the file at path, or from standard input when path is
+// "-". False, with a message that shows nothing of what the file holds,
+// when it cannot be read or holds no seed.
+bool read_seed_file(const std::string &path, std::uint64_t &seed, std::string &error);
+
 // A piece of untrusted text fit to echo in a message: at most a few dozen
 // bytes of it, with every byte that is not printable ASCII (and the
 // backslash) written as a \xHH escape, and the full length when cut.
@@ -107,10 +123,35 @@ bool is_prime(std::uint64_t n);
 // and the primes around it, ascending.
 std::vector<std::uint64_t> suggested_bucket_counts(std::size_t key_count);
 
-// The count to suggest among measured ones: the fewest buckets whose mean
-// hit walk is within 5 % of the best, by the keyed spread or the
-// exclusive-or one.
-int pick_suggestion(const std::vector<measurement> &measured, bool keyed);
+// The mean hit walk of key_count random keys over a table of the given
+// bucket count: 1 + (key_count - 1) / (2 buckets).
+double random_hit_walk(std::size_t key_count, int buckets);
+
+// Why a bucket count is suggested.
+enum class suggestion_reason {
+	none,              // no count helps: the exclusive-or collapses
+	bucket_per_key,    // the fewest with a bucket per key, spread as random keys
+	spread_needs_more, // fewer buckets with a bucket per key spread worse
+	shortest_walk,     // none with a bucket per key spreads as random keys
+	most_buckets,      // none measured has a bucket per key (the run's cap)
+};
+
+struct suggestion {
+	int buckets = 0; // 0: none
+	suggestion_reason reason = suggestion_reason::none;
+	int poorer = 0;  // spread_needs_more: the fewest with a bucket per key
+	int shortest = 0; // the count of the shortest hit walk measured
+};
+
+// The count to suggest among the measured ones for key_count keys, by the
+// keyed spread or the exclusive-or one. The aim is one bucket per key: the
+// fewest buckets, at least one per key, at which the mean hit walk is at
+// most 10 % above random keys'; failing that, the fewest buckets, at least
+// one per key, whose walk is within 10 % of the shortest among them;
+// failing that, the most buckets measured. measured is in ascending order
+// of buckets.
+suggestion pick_suggestion(const std::vector<measurement> &measured, std::size_t key_count,
+			   bool keyed);
 
 // Everything a report shows.
 struct report {
@@ -119,10 +160,12 @@ struct report {
 	std::size_t duplicates = 0;
 	xor_reach reach;
 	hash_choice hash;
+	bool seed_given = false; // the user's seed, never printed
+	bool show_seed = false;  // print the seed the tool drew
 	std::vector<measurement> measured;
 	bool suggest = false;
-	int suggestion = 0;       // 0: none
-	int keyed_suggestion = 0; // 0: none, or keyed tables not measured
+	suggestion xor_suggestion;
+	suggestion keyed_suggestion; // none when keyed tables are not measured
 };
 
 void print_text(const report &r);
