@@ -284,16 +284,7 @@ public:
 	/** stats() - how the keys spread over the buckets (see zelvarke_get_stats()) */
 	zelvarke_stats stats() const noexcept
 	{
-		zelvarke_stats out{};
-		if (!valid())
-			return out;
-		const detail::chain_spread spread = detail::measure_spread(view_);
-		out.entries = static_cast<std::int32_t>(spread.entries);
-		out.empty_buckets = static_cast<std::int32_t>(spread.empty_buckets);
-		out.longest_chain = static_cast<std::int32_t>(spread.longest_chain);
-		out.bucket_count = static_cast<std::int32_t>(view_.bucket_count);
-		out.hit_compares = spread.hit_compares;
-		return out;
+		return valid() ? detail::measure_spread(view_) : zelvarke_stats{};
 	}
 
 	/** find() - the record with @key, or nullptr */

@@ -240,43 +240,31 @@ inline std::int64_t clear(const table_view &view, Dispose &&dispose) noexcept
 }
 
 /**
- * struct chain_spread - how a table's entries spread over its chains
- * @entries:       entries reached through the chains
- * @empty_buckets: buckets whose chain is empty
- * @longest_chain: entries in the longest chain
- * @hit_compares:  the sum over the entries of their 1-based place in their
- *                 chain: the compares of finding each entry once
- */
-struct chain_spread {
-	std::int64_t entries;
-	std::int64_t empty_buckets;
-	std::int64_t longest_chain;
-	std::int64_t hit_compares;
-};
-
-/**
- * measure_spread() - walk every chain once, changing nothing
+ * measure_spread() - how the entries spread over the chains, in one walk
  *
- * The walk takes at most as many steps as the table's count held when it
- * began, as the consistency walk does, so that a looping chain ends it.
- * Beside a writer the answer is approximate.
+ * Fills zelvarke_stats as zelvarke_get_stats() documents it, changing
+ * nothing. The walk takes at most as many steps as the table's count held
+ * when it began, as the consistency walk does, so that a looping chain
+ * ends it. Beside a writer the answer is approximate.
  */
-inline chain_spread measure_spread(const table_view &view) noexcept
+inline zelvarke_stats measure_spread(const table_view &view) noexcept
 {
-	chain_spread spread{0, 0, 0, 0};
-	std::int64_t budget =
+	zelvarke_stats stats{};
+	std::int32_t budget =
 		std::atomic_ref<std::int32_t>(view.table->entry_count).load(std::memory_order_relaxed);
 	for (std::uint32_t b = 0; b < view.bucket_count; ++b) {
-		std::int64_t place = 0;
+		// Each place is bounded by the budget, an int32.
+		std::int32_t place = 0;
 		for (const zelvarke_entry *e = read_link(view.heads[b]); e && budget > 0;
 		     e = read_link(e->next), --budget)
-			spread.hit_compares += ++place;
-		spread.entries += place;
-		spread.empty_buckets += place == 0;
-		if (place > spread.longest_chain)
-			spread.longest_chain = place;
+			stats.hit_compares += ++place;
+		stats.entries += place;
+		stats.empty_buckets += place == 0;
+		if (place > stats.longest_chain)
+			stats.longest_chain = place;
 	}
-	return spread;
+	stats.bucket_count = static_cast<std::int32_t>(view.bucket_count);
+	return stats;
 }
 
 } // namespace rirevozove::detail::inline abi_v1
