@@ -27,8 +27,7 @@
  * zelvarke_find_batch, zelvarke_keys_to_index), iteration, the stats and the
  * checks only read, so they may run on one table at the same time as each
  * other. Lookups, iteration and the stats may also run beside one thread
- * that changes the table (insert, find_or_insert, replace, the removals,
- * clear), when the caller reclaims removed entries after a grace period
+ * that changes the table (insert, find_or_insert, replace, the removals), when the caller reclaims removed entries after a grace period
  * (see "Readers beside one writer" below). Two changes at once, the checks
  * during a change, and writing a linked entry's header or key exclude every
  * other call on that table: a reader-writer lock around the table suffices
@@ -68,15 +67,14 @@ extern "C" {
 
 /*
  * Readers beside one writer. Any number of threads may call zelvarke_find(),
- * zelvarke_find_context(), zelvarke_find_batch() and
+ * zelvarke_find_context(), zelvarke_find_batch(),
  * zelvarke_get_another_entry() and zelvarke_get_stats() on a table while one
  * thread at a time calls zelvarke_insert(), zelvarke_find_or_insert(),
- * zelvarke_replace(), zelvarke_remove_by_key(), zelvarke_remove_entry() and
- * zelvarke_clear() on it. A reader sees each entry linked or not, never a
- * torn chain; an entry linked for the whole of a lookup is found; a key
- * whose entry is replaced is found, in its old entry or its new one; a
- * removed entry stays readable,
- * its next link intact, so a walk standing on it steps on. The caller keeps:
+ * zelvarke_replace(), zelvarke_remove_by_key() and zelvarke_remove_entry()
+ * on it. A reader sees each entry linked or not, never a torn chain; an
+ * entry linked for the whole of a lookup is found; a key whose entry is
+ * replaced is found, in its old entry or its new one; a removed entry stays
+ * readable, its next link intact, so a walk standing on it steps on. The caller keeps:
  * one writer at a time; lookups, and every use of what they return, inside
  * read-side sections of its reclamation scheme (liburcu, an epoch), a walk
  * inside one section; a removed entry freed, reused, re-inserted or given a
@@ -538,31 +536,6 @@ ZELVARKE_API int zelvarke_remove_by_key(zelvarke_table *table,
  */
 ZELVARKE_API int zelvarke_remove_entry(zelvarke_table *table,
 				       zelvarke_entry *entry);
-
-/**
- * zelvarke_clear() - unlink every entry of a table
- * @table:   the table
- * @dispose: called as dispose(entry, @context) for each entry unlinked, or
- *           NULL
- * @context: passed to @dispose
- *
- * Empties the table bucket by bucket, so that it can be used again (tables
- * live for the whole process): each bucket's head is set to NULL with
- * release ordering, then each of its entries is marked free, with its next
- * link left as it was, and handed to @dispose after it is unlinked and
- * after its next link has been read. Without readers @dispose may free
- * the record. The count ends at 0. Reads no keys.
- *
- * Beside readers (see "Readers beside one writer"), each bucket's entries
- * stay visible until that bucket is cleared, and a reader standing on one
- * steps on as after a removal; reclaim the records only after a grace
- * period, that is, have @dispose hand them to call_rcu().
- *
- * Return: the number of entries unlinked; 0 when @table is NULL.
- */
-ZELVARKE_API int zelvarke_clear(zelvarke_table *table,
-				void (*dispose)(zelvarke_entry *entry, void *context),
-				void *context);
 
 /**
  * zelvarke_get_another_entry() - step through a table

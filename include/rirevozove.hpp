@@ -255,32 +255,6 @@ public:
 		return {linked, record_of(old)};
 	}
 
-	/**
-	 * clear() - unlink every record; the table can be used again
-	 *
-	 * Return: the number of records unlinked.
-	 */
-	std::size_t clear() noexcept
-	{
-		return clear_and_dispose([](Record &) noexcept {});
-	}
-
-	/**
-	 * clear_and_dispose() - unlink every record, handing each to @dispose
-	 *
-	 * @dispose(Record &) is called once the record is unlinked and the
-	 * walk no longer needs it, so it may delete the record; beside
-	 * readers, it hands the record to a grace period instead.
-	 * Return: the number of records unlinked.
-	 */
-	template <typename Disposer> std::size_t clear_and_dispose(Disposer &&dispose) noexcept
-	{
-		if (!valid())
-			return 0;
-		return static_cast<std::size_t>(detail::clear(
-			view_, [&dispose](zelvarke_entry *e) { dispose(*record_of(e)); }));
-	}
-
 	/** stats() - how the keys spread over the buckets (see zelvarke_get_stats()) */
 	zelvarke_stats stats() const noexcept
 	{

@@ -2,7 +2,7 @@
 /* Compiled into callers: part of the ABI, see docs/abi.md. */
 /*
  * rirevozove/detail/chain.hpp - the chain operations: find, insert,
- * find_or_insert, replace, remove, clear, and the spread of the chains
+ * find_or_insert, replace, remove, and the spread of the chains
  *
  * Each hashes a key to one bucket with its key policy (Keys) and hash
  * (Hash), and walks only that bucket's chain. New entries go to the front
@@ -203,40 +203,6 @@ inline bool replace(const table_view &view, const Hash &hash, zelvarke_entry *en
 	if (replaced)
 		*replaced = old;
 	return true;
-}
-
-/**
- * clear() - unlink every entry, bucket by bucket
- * @dispose: called as dispose(entry) for each entry, once it is unlinked
- *           and its next link has been read
- *
- * Each bucket's head is set to null with release ordering, then each of
- * its entries is marked free, its own next link left as it was, so that a
- * reader standing on it steps on as after a removal; the count ends at 0.
- * Beside readers, a bucket's entries stay visible until that bucket is
- * cleared. Without readers, @dispose may free the entry's record.
- *
- * Return: the number of entries unlinked.
- */
-template <typename Dispose>
-inline std::int64_t clear(const table_view &view, Dispose &&dispose) noexcept
-{
-	std::int64_t unlinked = 0;
-	for (std::uint32_t b = 0; b < view.bucket_count; ++b) {
-		zelvarke_entry *e = read_link(view.heads[b]);
-		if (!e)
-			continue;
-		publish_link(view.heads[b], nullptr);
-		while (e) {
-			zelvarke_entry *next = read_link(e->next);
-			set_state(e, state_free);
-			dispose(e);
-			++unlinked;
-			e = next;
-		}
-	}
-	std::atomic_ref<std::int32_t>(view.table->entry_count).store(0, std::memory_order_relaxed);
-	return unlinked;
 }
 
 /**
