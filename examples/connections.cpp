@@ -17,7 +17,8 @@ int main()
 {
 	// A prime bucket count: flow keys are structured, and the hash is the
 	// XOR of the words modulo the bucket count.
-	rirevozove::table<connection, &connection::by_flow> flows(1021);
+	// Tables live for the process: create it once and keep it.
+	auto flows = rirevozove::table<connection, &connection::by_flow>::create(1021);
 	if (!flows.valid())
 		return 1;
 

@@ -10,11 +10,15 @@
  * a handle (copying it copies the handle). The key length is part of the
  * hook's type, so a key of the wrong length does not compile.
  *
+ * Tables live for the process: create() makes one that is never freed, so
+ * make each at start-up and reuse it.
+ *
  *	struct connection {
  *		int id;
  *		rirevozove::hook<4> by_flow;	// entry and 4 key words
  *	};
- *	rirevozove::table<connection, &connection::by_flow> flows(1021);
+ *	using flow_table = rirevozove::table<connection, &connection::by_flow>;
+ *	flow_table flows = flow_table::create(1021);
  *
  *	connection c{7, {}};
  *	c.by_flow.key = {0x0a000001, 0x0a000002, 6, 80};
@@ -101,7 +105,8 @@ private:
 };
 
 /**
- * struct keyed - asks for a keyed table (see zelvarke_init_table_keyed())
+ * struct keyed - asks the deprecated table constructor for a keyed table;
+ * table::create_keyed() takes the seed itself
  * @seed: the hash's secret key; draw it at random (getrandom()) and never
  *        log or show it
  */
@@ -110,10 +115,17 @@ struct keyed {
 };
 
 /**
- * class table - a C table whose entries are the hooks at Member of Record
+ * class table - a handle to a C table whose entries are the hooks at
+ * Member of Record
  *
  * Record is the caller's record type and Member a pointer to one of its
  * hook<N> members; N is the table's key length.
+ *
+ * A table object is a handle, not the table. Copying or assigning it copies
+ * the handle, and every copy works on the same table; destroying handles
+ * frees nothing. The table itself is the library's and lives until the
+ * process ends, so create() makes a table once, at start-up, and the
+ * program keeps it and reuses it (clear() empties it).
  */
 template <typename Record, auto Member> class table {
 	using hook_type = std::remove_reference_t<decltype(std::declval<Record &>().*Member)>;
@@ -130,11 +142,55 @@ public:
 		      "keys of a batch must lie one after another");
 
 	/**
-	 * table() - create a table of @bucket_count buckets
+	 * create() - create a table of @bucket_count buckets for the rest of
+	 * the process
+	 * @bucket_count: number of buckets, at least 1
+	 * @name:         accepted, neither kept nor read
+	 * @user_value:   stored in the C table's user_value
 	 *
-	 * Tables live for the whole process. When the C call refuses (fewer
-	 * than one bucket, no memory), the handle is empty: see valid().
+	 * Allocates and registers a C table (zelvarke_init_table_extended())
+	 * that is never freed, whatever becomes of the handles to it: a table
+	 * created per request or per scope is memory lost each time. Create
+	 * tables at start-up and reuse them.
+	 *
+	 * Return: a handle to the new table; an empty handle (see valid())
+	 * when the C call refuses (fewer than one bucket, no memory).
 	 */
+	[[nodiscard("the table lives until the process ends: keep its handle")]]
+	static table create(int bucket_count, const char *name = "unknown",
+			    int user_value = 0) noexcept
+	{
+		return table(zelvarke_init_table_extended(bucket_count, words, name, user_value));
+	}
+
+	/**
+	 * create_keyed() - create a keyed table of @bucket_count buckets for
+	 * the rest of the process
+	 * @bucket_count: number of buckets, at least 1
+	 * @seed:         the hash's secret key (see zelvarke_init_table_keyed())
+	 * @name:         accepted, neither kept nor read
+	 * @user_value:   stored in the C table's user_value
+	 *
+	 * As create(), but the buckets come from HalfSipHash-1-3 under @seed,
+	 * so that keys chosen by an outside party cannot crowd its chains.
+	 * Lookups hash inline with the same function as the library.
+	 *
+	 * Return: as create().
+	 */
+	[[nodiscard("the table lives until the process ends: keep its handle")]]
+	static table create_keyed(int bucket_count, std::uint64_t seed,
+				  const char *name = "unknown", int user_value = 0) noexcept
+	{
+		return table(zelvarke_init_table_keyed(bucket_count, words, name, user_value, seed));
+	}
+
+	/**
+	 * table() - create a table, as create() does
+	 *
+	 * Kept for programs written before create(); it reads as a local
+	 * object, yet the table it makes is never freed.
+	 */
+	[[deprecated("creates a table for the life of the process: call table::create()")]]
 	explicit table(int bucket_count, const char *name = "unknown",
 		       int user_value = 0) noexcept
 		: table(zelvarke_init_table_extended(bucket_count, words, name, user_value))
@@ -142,12 +198,11 @@ public:
 	}
 
 	/**
-	 * table() - create a keyed table of @bucket_count buckets
+	 * table() - create a keyed table, as create_keyed() does
 	 *
-	 * Its buckets come from HalfSipHash-1-3 under @key.seed, so that keys
-	 * chosen by an outside party cannot crowd its chains. Lookups hash
-	 * inline with the same function as the library.
+	 * Kept for programs written before create_keyed(), as the one above.
 	 */
+	[[deprecated("creates a table for the life of the process: call table::create_keyed()")]]
 	table(int bucket_count, keyed key, const char *name = "unknown",
 	      int user_value = 0) noexcept
 		: table(zelvarke_init_table_keyed(bucket_count, words, name, user_value, key.seed))

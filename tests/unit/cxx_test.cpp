@@ -49,8 +49,8 @@ template <typename Table> std::vector<connection *> visit(const Table &table)
 
 struct Cxx : ::testing::Test {
 	std::vector<connection> records = std::vector<connection>(200);
-	flow_table flows{61};
-	id_table ids{64};
+	flow_table flows = flow_table::create(61);
+	id_table ids = id_table::create(64);
 
 	void SetUp() override
 	{
@@ -146,7 +146,7 @@ TEST_F(Cxx, ARecordLivesInTwoTablesThroughTwoHooks)
 	EXPECT_EQ(by_flow, ids.find(std::array<std::uint32_t, 1>{2 * 17 + 5}));
 
 	// A linked hook is refused, here and by the other table of its type.
-	id_table other{8};
+	id_table other = id_table::create(8);
 	EXPECT_FALSE(ids.insert(*by_flow));
 	EXPECT_FALSE(other.insert(*by_flow));
 	EXPECT_TRUE(other.empty());
@@ -180,7 +180,7 @@ TEST_F(Cxx, FindBatchAnswersAsFind)
 
 TEST(CxxRefusals, ATableTheCCallRefusesIsAnEmptyHandle)
 {
-	flow_table none{0};
+	flow_table none = flow_table::create(0);
 	connection c;
 	EXPECT_FALSE(none.valid());
 	EXPECT_FALSE(none.insert(c));
@@ -227,7 +227,7 @@ TEST_F(Cxx, ACopiedOrMovedRecordHasAFreeHookAndItsKey)
 // places only as long as they are there, and the copies start free.
 TEST(CxxHooks, AGrowingVectorOfRecordsLeavesNoStaleChain)
 {
-	flow_table table{17};
+	flow_table table = flow_table::create(17);
 	std::vector<connection> grown(4);
 	for (std::size_t i = 0; i < grown.size(); ++i)
 		grown[i].by_flow.key = {static_cast<std::uint32_t>(i), 1};
@@ -276,8 +276,8 @@ TEST(CxxHooks, AHookBeyondTheOffsetsReachIsRefused)
 	static_assert(offsetof(far_record, edge_hook) <= 32768);
 	static_assert(offsetof(far_record, far_hook) > 32768);
 	auto *r = new far_record{};
-	rirevozove::table<far_record, &far_record::edge_hook> edge{8};
-	rirevozove::table<far_record, &far_record::far_hook> far{8};
+	auto edge = rirevozove::table<far_record, &far_record::edge_hook>::create(8);
+	auto far = rirevozove::table<far_record, &far_record::far_hook>::create(8);
 	r->edge_hook.key = {1};
 	r->far_hook.key = {1};
 	ASSERT_TRUE(edge.insert(*r));
@@ -334,7 +334,7 @@ TEST_F(Cxx, FindBatchFillsExactlyTheSlotsItHas)
 // is reported.
 TEST(CxxIteration, ErasingAndFreeingTheCurrentRecordIsSafe)
 {
-	flow_table table{5};
+	flow_table table = flow_table::create(5);
 	std::set<int> kept;
 	for (int i = 0; i < 60; ++i) {
 		auto *c = new connection;

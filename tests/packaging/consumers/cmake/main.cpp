@@ -10,7 +10,7 @@ struct user {
 
 int main()
 {
-	rirevozove::table<user, &user::by_id> users(31);
+	auto users = rirevozove::table<user, &user::by_id>::create(31);
 	user ada{36, {}};
 	ada.by_id.key = {1815};
 	if (!users.insert(ada))
