@@ -30,9 +30,12 @@ int main()
 			return 1;
 	}
 
-	// A key of the wrong length would not compile here.
+	// A key of the wrong length would not compile here, as an array or as
+	// a braced list.
 	if (connection *c = flows.find(flow_key{0x0A000003, 0xC0A80001, 40002u << 16 | 443, 6}))
 		std::printf("found the connection idle for %u s\n", c->idle_seconds);
+	if (!flows.contains({0x0A000004, 0xC0A80001, 40003u << 16 | 443, 6}))
+		return 1;
 
 	// Expire idle connections while walking the table.
 	for (connection &c : flows)

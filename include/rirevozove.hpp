@@ -23,7 +23,7 @@
  *	connection c{7, {}};
  *	c.by_flow.key = {0x0a000001, 0x0a000002, 6, 80};
  *	flows.insert(c);
- *	connection *found = flows.find(std::array<uint32_t, 4>{...});
+ *	connection *found = flows.find({0x0a000001, 0x0a000002, 6, 80});
  *	for (connection &each : flows)
  *		if (each.id < 0) {
  *			flows.erase(each);	// the current record may be
@@ -254,16 +254,38 @@ public:
 		});
 	}
 
+	/*
+	 * A key is N words: a std::array or std::span of N words (key_type),
+	 * or a braced list or C array of exactly N, as in t.find({1, 2}). A
+	 * list of any other length does not compile.
+	 */
+
 	/** find() - the record with @key, or nullptr */
 	Record *find(key_type key) const noexcept
 	{
 		return record_of(find_entry(key.data()));
 	}
 
+	/** find() - the record with @key, given as a list of N words, or nullptr */
+	template <std::size_t Words>
+		requires(Words == key_words)
+	Record *find(const std::uint32_t (&key)[Words]) const noexcept
+	{
+		return find(key_type(key));
+	}
+
 	/** contains() - whether a record with @key is in the table */
 	bool contains(key_type key) const noexcept
 	{
 		return find_entry(key.data()) != nullptr;
+	}
+
+	/** contains() - whether a record with @key, a list of N words, is in the table */
+	template <std::size_t Words>
+		requires(Words == key_words)
+	bool contains(const std::uint32_t (&key)[Words]) const noexcept
+	{
+		return contains(key_type(key));
 	}
 
 	/**
@@ -301,6 +323,14 @@ public:
 					  const auto &hash) {
 			return detail::remove_by_key<decltype(policy)>(view, hash, words_of_key);
 		});
+	}
+
+	/** erase() - unlink the record with @key, a list of N words; true when there was one */
+	template <std::size_t Words>
+		requires(Words == key_words)
+	bool erase(const std::uint32_t (&key)[Words]) noexcept
+	{
+		return erase(key_type(key));
 	}
 
 	/**

@@ -33,6 +33,31 @@ static_assert(!takes_key<flow_table, std::array<std::uint32_t, 3>>);
 static_assert(!takes_key<flow_table, std::array<std::uint32_t, 1>>);
 static_assert(!takes_key<flow_table, std::span<const std::uint32_t>>);
 static_assert(takes_key<id_table, std::array<std::uint32_t, 1>>);
+static_assert(takes_key<flow_table, std::span<const std::uint32_t, 2>>);
+static_assert(takes_key<flow_table, const std::uint32_t (&)[2]>);
+static_assert(!takes_key<flow_table, const std::uint32_t (&)[3]>);
+static_assert(!takes_key<flow_table, const std::uint32_t *>);
+static_assert(!takes_key<id_table, std::uint32_t>);
+
+// A braced list is a key when it has exactly the table's length: find,
+// contains and erase each take one of N words, and none takes another.
+template <typename Table, std::uint32_t... Words>
+concept finds_list = requires(Table t) { t.find({Words...}); };
+template <typename Table, std::uint32_t... Words>
+concept contains_list = requires(Table t) { t.contains({Words...}); };
+template <typename Table, std::uint32_t... Words>
+concept erases_list = requires(Table t) { t.erase({Words...}); };
+template <typename Table, std::uint32_t... Words>
+concept takes_list = finds_list<Table, Words...> && contains_list<Table, Words...> &&
+		     erases_list<Table, Words...>;
+template <typename Table, std::uint32_t... Words>
+concept takes_any_list = finds_list<Table, Words...> || contains_list<Table, Words...> ||
+			 erases_list<Table, Words...>;
+static_assert(takes_list<flow_table, 1, 2>);
+static_assert(!takes_any_list<flow_table, 1>);
+static_assert(!takes_any_list<flow_table, 1, 2, 3>);
+static_assert(takes_list<id_table, 7>);
+static_assert(!takes_any_list<id_table>);
 
 // Every record a range-for visits, stopping one step past the table's
 // count so that a walk that does not end fails instead of running on.
@@ -221,6 +246,38 @@ TEST_F(Cxx, ACopiedOrMovedRecordHasAFreeHookAndItsKey)
 	records[6].by_flow.key = {static_cast<std::uint32_t>(6 % 17), 0};
 	EXPECT_TRUE(flows.erase(records[6]));
 	EXPECT_TRUE(flows.check());
+}
+
+// Every spelling of a key reaches the same record, word for word.
+TEST_F(Cxx, AKeyIsABracedListAnArrayOrASpan)
+{
+	connection &r = records[40]; // keys {40 % 17, 40 / 17} and {40}
+	ASSERT_TRUE(flows.insert(r));
+	ASSERT_TRUE(ids.insert(r));
+	const flow_key as_array{6, 2};
+	const std::uint32_t as_c_array[2] = {6, 2};
+	const std::vector<std::uint32_t> words{9, 6, 2, 9};
+	const std::span<const std::uint32_t, 2> as_span(words.data() + 1, 2);
+
+	EXPECT_EQ(flows.find({6u, 2u}), &r);
+	EXPECT_EQ(flows.find({6, 2}), &r);
+	EXPECT_EQ(flows.find(as_array), &r);
+	EXPECT_EQ(flows.find(as_c_array), &r);
+	EXPECT_EQ(flows.find(as_span), &r);
+	EXPECT_EQ(ids.find({40u}), &r);
+	EXPECT_EQ(ids.find({41u}), nullptr);
+	// The same words the other way round: the same bucket, another key.
+	EXPECT_EQ(flows.find({2u, 6u}), nullptr);
+	EXPECT_TRUE(flows.contains({6u, 2u}));
+	EXPECT_TRUE(flows.contains(as_c_array));
+	EXPECT_FALSE(flows.contains({2u, 6u}));
+
+	EXPECT_FALSE(flows.erase({2u, 6u}));
+	EXPECT_TRUE(flows.erase({6u, 2u}));
+	EXPECT_FALSE(flows.contains(as_span));
+	ASSERT_TRUE(flows.insert(r));
+	EXPECT_TRUE(flows.erase(as_c_array));
+	EXPECT_TRUE(flows.empty());
 }
 
 // A vector that grows copies its records; the table keeps the originals'
