@@ -42,6 +42,12 @@ int main()
 		if (c.idle_seconds >= 50)
 			flows.erase(c);
 	std::printf("%zu connections left\n", flows.size());
+	const bool right = flows.size() == 5 && flows.check();
 
-	return flows.size() == 5 && flows.check() ? 0 : 1;
+	// The table stays until the process ends, the records go with main's
+	// return: unlink them first (in a debug build, a linked hook destroyed
+	// aborts).
+	for (connection &c : flows)
+		flows.erase(c);
+	return right && flows.empty() ? 0 : 1;
 }

@@ -42,6 +42,30 @@
 #ifndef RIREVOZOVE_HPP
 #define RIREVOZOVE_HPP
 
+/*
+ * RIREVOZOVE_CHECK_HOOKS - abort when a linked hook is destroyed or
+ * assigned to
+ *
+ * 1 unless NDEBUG is defined, then 0; define it to 0 or 1 before including
+ * this header to choose. Define it alike in every file of a program, as
+ * hook<N> is defined by it. At 1, destroying a hook that is linked, or
+ * assigning to one, writes one line naming the broken rule to standard
+ * error and calls abort(): the table would go on pointing at a record that
+ * is gone, or at a key changed under it. Erase the record first, records
+ * still linked when the process exits (static ones) too. At 0 the hook is
+ * as if the check did not exist.
+ */
+#ifndef RIREVOZOVE_CHECK_HOOKS
+#ifdef NDEBUG
+#define RIREVOZOVE_CHECK_HOOKS 0
+#else
+#define RIREVOZOVE_CHECK_HOOKS 1
+#endif
+#endif
+#if RIREVOZOVE_CHECK_HOOKS != 0 && RIREVOZOVE_CHECK_HOOKS != 1
+#error "RIREVOZOVE_CHECK_HOOKS is 0 or 1"
+#endif
+
 #include "rirevozove/detail/batch.hpp"
 #include "rirevozove/detail/chain.hpp"
 #include "rirevozove/detail/dispatch.hpp"
@@ -56,6 +80,10 @@
 #include <iterator>
 #include <span>
 #include <type_traits>
+#if RIREVOZOVE_CHECK_HOOKS
+#include <cstdio>
+#include <cstdlib>
+#endif
 
 #include "rirevozove.h"
 
@@ -71,7 +99,8 @@ namespace rirevozove {
  * Copying or moving a record copies its key, never its link: the copy's
  * hook is free. Assigning to a record assigns the key and leaves the
  * target's link as it is; a linked record must not change its key, so
- * erase it first.
+ * erase it first. A linked hook must not be destroyed either.
+ * RIREVOZOVE_CHECK_HOOKS makes either abort.
  */
 template <std::size_t KeyWords> struct hook {
 	static_assert(KeyWords >= 1 && KeyWords <= ZELVARKE_MAX_KEY_WORDS,
@@ -87,10 +116,23 @@ template <std::size_t KeyWords> struct hook {
 	hook(const hook &other) noexcept : key(other.key) { make_free(); }
 	hook &operator=(const hook &other) noexcept
 	{
+#if RIREVOZOVE_CHECK_HOOKS
+		if (linked())
+			broken_rule("hook assigned to while linked: erase the record before "
+				    "changing its key");
+#endif
 		key = other.key;
 		return *this;
 	}
+#if RIREVOZOVE_CHECK_HOOKS
+	~hook()
+	{
+		if (linked())
+			broken_rule("hook destroyed while linked: erase the record before it goes");
+	}
+#else
 	~hook() = default;
+#endif
 
 	/** linked() - whether the hook is linked into a table now */
 	bool linked() const noexcept { return detail::state_of(&entry) != ZELVARKE_STATE_FREE; }
@@ -102,6 +144,13 @@ private:
 		entry.state = ZELVARKE_STATE_FREE;
 		entry.key_words = KeyWords;
 	}
+#if RIREVOZOVE_CHECK_HOOKS
+	[[noreturn]] static void broken_rule(const char *rule) noexcept
+	{
+		std::fprintf(stderr, "rirevozove: %s\n", rule);
+		std::abort();
+	}
+#endif
 };
 
 /**

@@ -3,6 +3,7 @@
 #include <array>
 #include <random>
 #include <set>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,10 @@ struct connection {
 using flow_table = rirevozove::table<connection, &connection::by_flow>;
 using id_table = rirevozove::table<connection, &connection::by_id>;
 using flow_key = std::array<std::uint32_t, 2>;
+
+// Without the hook checks the hook is what it always was, down to its
+// trivial destructor.
+static_assert(std::is_trivially_destructible_v<rirevozove::hook<2>> == !RIREVOZOVE_CHECK_HOOKS);
 
 // A key of the wrong length, or of run-time length, is not a key at all.
 template <typename Table, typename Key>
@@ -236,17 +241,31 @@ TEST_F(Cxx, ACopiedOrMovedRecordHasAFreeHookAndItsKey)
 	EXPECT_EQ(flows.find(copy.by_flow.key), &copy);
 	EXPECT_TRUE(flows.erase(copy));
 
-	// Assignment takes the key and leaves the target's link state alone.
+	// Assigning from a linked record takes its key, not its link.
+	connection target = records[5];
+	ASSERT_TRUE(flows.insert(records[6]));
+	target = records[6];
+	EXPECT_FALSE(target.by_flow.linked());
+	EXPECT_EQ(target.by_flow.key, records[6].by_flow.key);
+	EXPECT_TRUE(flows.erase(records[6]));
+	EXPECT_TRUE(flows.check());
+}
+
+#if !RIREVOZOVE_CHECK_HOOKS
+// Without the hook checks, assigning to a linked record takes the key and
+// leaves the link alone (with them it aborts: hook_check_test).
+TEST_F(Cxx, AssigningToALinkedRecordKeepsItsLink)
+{
 	connection target = records[5];
 	ASSERT_TRUE(flows.insert(records[6]));
 	records[6] = target;
 	EXPECT_TRUE(records[6].by_flow.linked());
-	target = records[6];
-	EXPECT_FALSE(target.by_flow.linked());
+	EXPECT_EQ(records[6].by_flow.key, records[5].by_flow.key);
 	records[6].by_flow.key = {static_cast<std::uint32_t>(6 % 17), 0};
 	EXPECT_TRUE(flows.erase(records[6]));
 	EXPECT_TRUE(flows.check());
 }
+#endif
 
 // Every spelling of a key reaches the same record, word for word.
 TEST_F(Cxx, AKeyIsABracedListAnArrayOrASpan)

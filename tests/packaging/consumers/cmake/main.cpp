@@ -17,5 +17,7 @@ int main()
 		return 1;
 	user *found = users.find(std::array<std::uint32_t, 1>{1815});
 	std::printf("found age %d\n", found ? found->age : -1);
-	return found == &ada && users.check() ? 0 : 1;
+	const bool right = found == &ada && users.check();
+	// The table outlives ada: unlink her before she goes.
+	return users.erase(ada) && right ? 0 : 1;
 }
