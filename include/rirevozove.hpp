@@ -488,10 +488,15 @@ private:
 		return std::bit_cast<std::ptrdiff_t>(Member) +
 		       static_cast<std::ptrdiff_t>(offsetof(hook_type, entry));
 	}
+	// The address is where a Record starts, so it is aligned as a Record.
+	// The cast to Record * is from void *: from char * it would draw
+	// -Wcast-align=strict, which cannot know that.
 	static Record *record_of(zelvarke_entry *entry) noexcept
 	{
-		return entry ? reinterpret_cast<Record *>(reinterpret_cast<char *>(entry) - hook_offset())
-			     : nullptr;
+		if (!entry)
+			return nullptr;
+		void *record = reinterpret_cast<char *>(entry) - hook_offset();
+		return static_cast<Record *>(record);
 	}
 
 	// The handle as detail::dispatch() asks for it.
