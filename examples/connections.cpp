@@ -17,7 +17,8 @@ int main()
 {
 	// A prime bucket count: flow keys are structured, and the hash is the
 	// XOR of the words modulo the bucket count.
-	rirevozove::table<connection, &connection::by_flow> flows(1021);
+	// Tables live for the process: create it once and keep it.
+	auto flows = rirevozove::table<connection, &connection::by_flow>::create(1021);
 	if (!flows.valid())
 		return 1;
 
@@ -29,15 +30,24 @@ int main()
 			return 1;
 	}
 
-	// A key of the wrong length would not compile here.
+	// A key of the wrong length would not compile here, as an array or as
+	// a braced list.
 	if (connection *c = flows.find(flow_key{0x0A000003, 0xC0A80001, 40002u << 16 | 443, 6}))
 		std::printf("found the connection idle for %u s\n", c->idle_seconds);
+	if (!flows.contains({0x0A000004, 0xC0A80001, 40003u << 16 | 443, 6}))
+		return 1;
 
 	// Expire idle connections while walking the table.
 	for (connection &c : flows)
 		if (c.idle_seconds >= 50)
 			flows.erase(c);
 	std::printf("%zu connections left\n", flows.size());
+	const bool right = flows.size() == 5 && flows.check();
 
-	return flows.size() == 5 && flows.check() ? 0 : 1;
+	// The table stays until the process ends, the records go with main's
+	// return: unlink them first (in a debug build, a linked hook destroyed
+	// aborts).
+	for (connection &c : flows)
+		flows.erase(c);
+	return right && flows.empty() ? 0 : 1;
 }

@@ -131,6 +131,55 @@ typedef struct zelvarke_table {
 	int32_t entry_count;
 } zelvarke_table;
 
+/*
+ * How the macros below are spelt in each language. In C they cast. In C++,
+ * where callers build with -Wold-style-cast, -Wuseless-cast,
+ * -Wcast-align=strict or -Wzero-as-null-pointer-constant, they call the
+ * inline functions here instead, which take a pointer to an entry or a
+ * table (const or not) and cast nothing the caller wrote, and their null
+ * pointer is nullptr.
+ */
+#ifdef __cplusplus
+extern "C++" {
+namespace rirevozove {
+namespace c_macros {
+
+inline uint32_t *entry_key(const zelvarke_entry *entry)
+{
+	return reinterpret_cast<uint32_t *>(const_cast<zelvarke_entry *>(entry + 1));
+}
+
+inline zelvarke_entry **table_buckets(const zelvarke_table *table)
+{
+	return reinterpret_cast<zelvarke_entry **>(const_cast<zelvarke_table *>(table + 1));
+}
+
+inline void *entry_data(const zelvarke_entry *entry)
+{
+	return const_cast<char *>(reinterpret_cast<const char *>(entry)) + entry->data_offset;
+}
+
+} /* namespace c_macros */
+} /* namespace rirevozove */
+}
+#define ZELVARKE_IMPL_ENTRY_KEY(entry) (::rirevozove::c_macros::entry_key(entry))
+#define ZELVARKE_IMPL_TABLE_BUCKETS(table) (::rirevozove::c_macros::table_buckets(table))
+#define ZELVARKE_IMPL_ENTRY_DATA(entry) (::rirevozove::c_macros::entry_data(entry))
+#if __cplusplus >= 201103L
+#define ZELVARKE_IMPL_NULL nullptr
+#else
+#define ZELVARKE_IMPL_NULL 0
+#endif
+#else
+#define ZELVARKE_IMPL_ENTRY_KEY(entry) ((uint32_t *)((zelvarke_entry *)(entry) + 1))
+#define ZELVARKE_IMPL_TABLE_BUCKETS(table) \
+	((zelvarke_entry **)((zelvarke_table *)(table) + 1))
+#define ZELVARKE_IMPL_ENTRY_DATA(entry)              \
+	((void *)((char *)(entry) +                  \
+		  ((const zelvarke_entry *)(entry))->data_offset))
+#define ZELVARKE_IMPL_NULL 0
+#endif
+
 /**
  * ZELVARKE_ENTRY_KEY() - the key words that follow an entry header
  * @entry: the entry, not NULL
@@ -138,7 +187,7 @@ typedef struct zelvarke_table {
  * The uint32_t array directly behind the header, where the caller writes
  * the key before inserting the entry and where every call reads it.
  */
-#define ZELVARKE_ENTRY_KEY(entry) ((uint32_t *)((zelvarke_entry *)(entry) + 1))
+#define ZELVARKE_ENTRY_KEY(entry) ZELVARKE_IMPL_ENTRY_KEY(entry)
 
 /**
  * ZELVARKE_TABLE_BUCKETS() - the bucket heads that follow a table header
@@ -147,19 +196,16 @@ typedef struct zelvarke_table {
  * The bucket_count heads, each the newest entry of its chain or NULL. Read
  * them, never write them.
  */
-#define ZELVARKE_TABLE_BUCKETS(table) \
-	((zelvarke_entry **)((zelvarke_table *)(table) + 1))
+#define ZELVARKE_TABLE_BUCKETS(table) ZELVARKE_IMPL_TABLE_BUCKETS(table)
 
 /**
  * ZELVARKE_ENTRY_DATA() - the record of an entry, without a call
- * @entry: the entry, not NULL; evaluated twice
+ * @entry: the entry, not NULL; C evaluates it twice
  *
  * The entry's address plus its data_offset, as a void pointer: what
  * zelvarke_get_data() gives for an entry that is not NULL.
  */
-#define ZELVARKE_ENTRY_DATA(entry)                   \
-	((void *)((char *)(entry) +                  \
-		  ((const zelvarke_entry *)(entry))->data_offset))
+#define ZELVARKE_ENTRY_DATA(entry) ZELVARKE_IMPL_ENTRY_DATA(entry)
 
 /**
  * ZELVARKE_FOR_EACH_SAFE() - walk a table, allowing the body to remove and
@@ -188,16 +234,17 @@ typedef struct zelvarke_table {
  * @entry (zelvarke_keys_to_index() gives that). The arguments are
  * evaluated more than once.
  */
-#define ZELVARKE_FOR_EACH_SAFE(table, entry, next, context)                   \
-	for ((entry) = zelvarke_get_another_entry((table), 0, &(context)),     \
-	    (next) = (entry) ? zelvarke_get_another_entry((table), (entry),    \
-							  &(context))          \
-			     : 0;                                              \
-	     (entry);                                                          \
-	     (entry) = (next),                                                 \
-	    (next) = (entry) ? zelvarke_get_another_entry((table), (entry),    \
-							  &(context))          \
-			     : 0)
+#define ZELVARKE_FOR_EACH_SAFE(table, entry, next, context)                  \
+	for ((entry) = zelvarke_get_another_entry((table), ZELVARKE_IMPL_NULL,  \
+						  &(context)),                  \
+	    (next) = (entry) ? zelvarke_get_another_entry((table), (entry),     \
+							  &(context))           \
+			     : ZELVARKE_IMPL_NULL;                              \
+	     (entry);                                                           \
+	     (entry) = (next),                                                  \
+	    (next) = (entry) ? zelvarke_get_another_entry((table), (entry),     \
+							  &(context))           \
+			     : ZELVARKE_IMPL_NULL)
 
 /**
  * zelvark_first_table - the registry of tables: the newest, NULL until one

@@ -10,16 +10,20 @@
  * a handle (copying it copies the handle). The key length is part of the
  * hook's type, so a key of the wrong length does not compile.
  *
+ * Tables live for the process: create() makes one that is never freed, so
+ * make each at start-up and reuse it.
+ *
  *	struct connection {
  *		int id;
  *		rirevozove::hook<4> by_flow;	// entry and 4 key words
  *	};
- *	rirevozove::table<connection, &connection::by_flow> flows(1021);
+ *	using flow_table = rirevozove::table<connection, &connection::by_flow>;
+ *	flow_table flows = flow_table::create(1021);
  *
  *	connection c{7, {}};
  *	c.by_flow.key = {0x0a000001, 0x0a000002, 6, 80};
  *	flows.insert(c);
- *	connection *found = flows.find(std::array<uint32_t, 4>{...});
+ *	connection *found = flows.find({0x0a000001, 0x0a000002, 6, 80});
  *	for (connection &each : flows)
  *		if (each.id < 0) {
  *			flows.erase(each);	// the current record may be
@@ -38,6 +42,30 @@
 #ifndef RIREVOZOVE_HPP
 #define RIREVOZOVE_HPP
 
+/*
+ * RIREVOZOVE_CHECK_HOOKS - abort when a linked hook is destroyed or
+ * assigned to
+ *
+ * 1 unless NDEBUG is defined, then 0; define it to 0 or 1 before including
+ * this header to choose. Define it alike in every file of a program, as
+ * hook<N> is defined by it. At 1, destroying a hook that is linked, or
+ * assigning to one, writes one line naming the broken rule to standard
+ * error and calls abort(): the table would go on pointing at a record that
+ * is gone, or at a key changed under it. Erase the record first, records
+ * still linked when the process exits (static ones) too. At 0 the hook is
+ * as if the check did not exist.
+ */
+#ifndef RIREVOZOVE_CHECK_HOOKS
+#ifdef NDEBUG
+#define RIREVOZOVE_CHECK_HOOKS 0
+#else
+#define RIREVOZOVE_CHECK_HOOKS 1
+#endif
+#endif
+#if RIREVOZOVE_CHECK_HOOKS != 0 && RIREVOZOVE_CHECK_HOOKS != 1
+#error "RIREVOZOVE_CHECK_HOOKS is 0 or 1"
+#endif
+
 #include "rirevozove/detail/batch.hpp"
 #include "rirevozove/detail/chain.hpp"
 #include "rirevozove/detail/dispatch.hpp"
@@ -53,10 +81,19 @@
 #include <span>
 #include <type_traits>
 #include <utility>
+#if RIREVOZOVE_CHECK_HOOKS
+#include <cstdio>
+#include <cstdlib>
+#endif
 
 #include "rirevozove.h"
 
 namespace rirevozove {
+/* The layer's templates are compiled into the caller for its record types:
+ * their names carry the same ABI version as the detail layer they run
+ * (docs/abi.md), so that two shared objects built against different
+ * versions keep their instantiations apart. */
+inline namespace abi_v1 {
 
 /**
  * struct hook - what a record embeds to be kept in a table
@@ -68,7 +105,8 @@ namespace rirevozove {
  * Copying or moving a record copies its key, never its link: the copy's
  * hook is free. Assigning to a record assigns the key and leaves the
  * target's link as it is; a linked record must not change its key, so
- * erase it first.
+ * erase it first. A linked hook must not be destroyed either.
+ * RIREVOZOVE_CHECK_HOOKS makes either abort.
  */
 template <std::size_t KeyWords> struct hook {
 	static_assert(KeyWords >= 1 && KeyWords <= ZELVARKE_MAX_KEY_WORDS,
@@ -84,10 +122,23 @@ template <std::size_t KeyWords> struct hook {
 	hook(const hook &other) noexcept : key(other.key) { make_free(); }
 	hook &operator=(const hook &other) noexcept
 	{
+#if RIREVOZOVE_CHECK_HOOKS
+		if (linked())
+			broken_rule("hook assigned to while linked: erase the record before "
+				    "changing its key");
+#endif
 		key = other.key;
 		return *this;
 	}
+#if RIREVOZOVE_CHECK_HOOKS
+	~hook()
+	{
+		if (linked())
+			broken_rule("hook destroyed while linked: erase the record before it goes");
+	}
+#else
 	~hook() = default;
+#endif
 
 	/** linked() - whether the hook is linked into a table now */
 	bool linked() const noexcept { return detail::state_of(&entry) != ZELVARKE_STATE_FREE; }
@@ -99,10 +150,18 @@ private:
 		entry.state = ZELVARKE_STATE_FREE;
 		entry.key_words = KeyWords;
 	}
+#if RIREVOZOVE_CHECK_HOOKS
+	[[noreturn]] static void broken_rule(const char *rule) noexcept
+	{
+		std::fprintf(stderr, "rirevozove: %s\n", rule);
+		std::abort();
+	}
+#endif
 };
 
 /**
- * struct keyed - asks for a keyed table (see zelvarke_init_table_keyed())
+ * struct keyed - asks the deprecated table constructor for a keyed table;
+ * table::create_keyed() takes the seed itself
  * @seed: the hash's secret key; draw it at random (getrandom()) and never
  *        log or show it
  */
@@ -111,10 +170,17 @@ struct keyed {
 };
 
 /**
- * class table - a C table whose entries are the hooks at Member of Record
+ * class table - a handle to a C table whose entries are the hooks at
+ * Member of Record
  *
  * Record is the caller's record type and Member a pointer to one of its
  * hook<N> members; N is the table's key length.
+ *
+ * A table object is a handle, not the table. Copying or assigning it copies
+ * the handle, and every copy works on the same table; destroying handles
+ * frees nothing. The table itself is the library's and lives until the
+ * process ends, so create() makes a table once, at start-up, and the
+ * program keeps it and reuses it, erasing its records to start over.
  */
 template <typename Record, auto Member> class table {
 	using hook_type = std::remove_reference_t<decltype(std::declval<Record &>().*Member)>;
@@ -131,11 +197,55 @@ public:
 		      "keys of a batch must lie one after another");
 
 	/**
-	 * table() - create a table of @bucket_count buckets
+	 * create() - create a table of @bucket_count buckets for the rest of
+	 * the process
+	 * @bucket_count: number of buckets, at least 1
+	 * @name:         accepted, neither kept nor read
+	 * @user_value:   stored in the C table's user_value
 	 *
-	 * Tables live for the whole process. When the C call refuses (fewer
-	 * than one bucket, no memory), the handle is empty: see valid().
+	 * Allocates and registers a C table (zelvarke_init_table_extended())
+	 * that is never freed, whatever becomes of the handles to it: a table
+	 * created per request or per scope is memory lost each time. Create
+	 * tables at start-up and reuse them.
+	 *
+	 * Return: a handle to the new table; an empty handle (see valid())
+	 * when the C call refuses (fewer than one bucket, no memory).
 	 */
+	[[nodiscard("the table lives until the process ends: keep its handle")]]
+	static table create(int bucket_count, const char *name = "unknown",
+			    int user_value = 0) noexcept
+	{
+		return table(zelvarke_init_table_extended(bucket_count, words, name, user_value));
+	}
+
+	/**
+	 * create_keyed() - create a keyed table of @bucket_count buckets for
+	 * the rest of the process
+	 * @bucket_count: number of buckets, at least 1
+	 * @seed:         the hash's secret key (see zelvarke_init_table_keyed())
+	 * @name:         accepted, neither kept nor read
+	 * @user_value:   stored in the C table's user_value
+	 *
+	 * As create(), but the buckets come from HalfSipHash-1-3 under @seed,
+	 * so that keys chosen by an outside party cannot crowd its chains.
+	 * Lookups hash inline with the same function as the library.
+	 *
+	 * Return: as create().
+	 */
+	[[nodiscard("the table lives until the process ends: keep its handle")]]
+	static table create_keyed(int bucket_count, std::uint64_t seed,
+				  const char *name = "unknown", int user_value = 0) noexcept
+	{
+		return table(zelvarke_init_table_keyed(bucket_count, words, name, user_value, seed));
+	}
+
+	/**
+	 * table() - create a table, as create() does
+	 *
+	 * Kept for programs written before create(); it reads as a local
+	 * object, yet the table it makes is never freed.
+	 */
+	[[deprecated("creates a table for the life of the process: call table::create()")]]
 	explicit table(int bucket_count, const char *name = "unknown",
 		       int user_value = 0) noexcept
 		: table(zelvarke_init_table_extended(bucket_count, words, name, user_value))
@@ -143,12 +253,11 @@ public:
 	}
 
 	/**
-	 * table() - create a keyed table of @bucket_count buckets
+	 * table() - create a keyed table, as create_keyed() does
 	 *
-	 * Its buckets come from HalfSipHash-1-3 under @key.seed, so that keys
-	 * chosen by an outside party cannot crowd its chains. Lookups hash
-	 * inline with the same function as the library.
+	 * Kept for programs written before create_keyed(), as the one above.
 	 */
+	[[deprecated("creates a table for the life of the process: call table::create_keyed()")]]
 	table(int bucket_count, keyed key, const char *name = "unknown",
 	      int user_value = 0) noexcept
 		: table(zelvarke_init_table_keyed(bucket_count, words, name, user_value, key.seed))
@@ -261,16 +370,38 @@ public:
 		return valid() ? detail::measure_spread(view_) : zelvarke_stats{};
 	}
 
+	/*
+	 * A key is N words: a std::array or std::span of N words (key_type),
+	 * or a braced list or C array of exactly N, as in t.find({1, 2}). A
+	 * list of any other length does not compile.
+	 */
+
 	/** find() - the record with @key, or nullptr */
 	Record *find(key_type key) const noexcept
 	{
 		return record_of(find_entry(key.data()));
 	}
 
+	/** find() - the record with @key, given as a list of N words, or nullptr */
+	template <std::size_t Words>
+		requires(Words == key_words)
+	Record *find(const std::uint32_t (&key)[Words]) const noexcept
+	{
+		return find(key_type(key));
+	}
+
 	/** contains() - whether a record with @key is in the table */
 	bool contains(key_type key) const noexcept
 	{
 		return find_entry(key.data()) != nullptr;
+	}
+
+	/** contains() - whether a record with @key, a list of N words, is in the table */
+	template <std::size_t Words>
+		requires(Words == key_words)
+	bool contains(const std::uint32_t (&key)[Words]) const noexcept
+	{
+		return contains(key_type(key));
 	}
 
 	/**
@@ -308,6 +439,14 @@ public:
 					  const auto &hash) {
 			return detail::remove_by_key<decltype(policy)>(view, hash, words_of_key);
 		});
+	}
+
+	/** erase() - unlink the record with @key, a list of N words; true when there was one */
+	template <std::size_t Words>
+		requires(Words == key_words)
+	bool erase(const std::uint32_t (&key)[Words]) noexcept
+	{
+		return erase(key_type(key));
 	}
 
 	/**
@@ -416,10 +555,15 @@ private:
 		return std::bit_cast<std::ptrdiff_t>(Member) +
 		       static_cast<std::ptrdiff_t>(offsetof(hook_type, entry));
 	}
+	// The address is where a Record starts, so it is aligned as a Record.
+	// The cast to Record * is from void *: from char * it would draw
+	// -Wcast-align=strict, which cannot know that.
 	static Record *record_of(zelvarke_entry *entry) noexcept
 	{
-		return entry ? reinterpret_cast<Record *>(reinterpret_cast<char *>(entry) - hook_offset())
-			     : nullptr;
+		if (!entry)
+			return nullptr;
+		void *record = reinterpret_cast<char *>(entry) - hook_offset();
+		return static_cast<Record *>(record);
 	}
 
 	// Points a free hook at its record, for C callers, before it is
@@ -463,6 +607,7 @@ private:
 	detail::table_hash hash_{false, 0};
 };
 
+} // namespace abi_v1
 } // namespace rirevozove
 
 #endif /* RIREVOZOVE_HPP */

@@ -3,6 +3,7 @@
 #include <array>
 #include <random>
 #include <set>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,10 @@ using flow_table = rirevozove::table<connection, &connection::by_flow>;
 using id_table = rirevozove::table<connection, &connection::by_id>;
 using flow_key = std::array<std::uint32_t, 2>;
 
+// Without the hook checks the hook is what it always was, down to its
+// trivial destructor.
+static_assert(std::is_trivially_destructible_v<rirevozove::hook<2>> == !RIREVOZOVE_CHECK_HOOKS);
+
 // A key of the wrong length, or of run-time length, is not a key at all.
 template <typename Table, typename Key>
 concept takes_key = requires(Table t, Key k) {
@@ -33,6 +38,31 @@ static_assert(!takes_key<flow_table, std::array<std::uint32_t, 3>>);
 static_assert(!takes_key<flow_table, std::array<std::uint32_t, 1>>);
 static_assert(!takes_key<flow_table, std::span<const std::uint32_t>>);
 static_assert(takes_key<id_table, std::array<std::uint32_t, 1>>);
+static_assert(takes_key<flow_table, std::span<const std::uint32_t, 2>>);
+static_assert(takes_key<flow_table, const std::uint32_t (&)[2]>);
+static_assert(!takes_key<flow_table, const std::uint32_t (&)[3]>);
+static_assert(!takes_key<flow_table, const std::uint32_t *>);
+static_assert(!takes_key<id_table, std::uint32_t>);
+
+// A braced list is a key when it has exactly the table's length: find,
+// contains and erase each take one of N words, and none takes another.
+template <typename Table, std::uint32_t... Words>
+concept finds_list = requires(Table t) { t.find({Words...}); };
+template <typename Table, std::uint32_t... Words>
+concept contains_list = requires(Table t) { t.contains({Words...}); };
+template <typename Table, std::uint32_t... Words>
+concept erases_list = requires(Table t) { t.erase({Words...}); };
+template <typename Table, std::uint32_t... Words>
+concept takes_list = finds_list<Table, Words...> && contains_list<Table, Words...> &&
+		     erases_list<Table, Words...>;
+template <typename Table, std::uint32_t... Words>
+concept takes_any_list = finds_list<Table, Words...> || contains_list<Table, Words...> ||
+			 erases_list<Table, Words...>;
+static_assert(takes_list<flow_table, 1, 2>);
+static_assert(!takes_any_list<flow_table, 1>);
+static_assert(!takes_any_list<flow_table, 1, 2, 3>);
+static_assert(takes_list<id_table, 7>);
+static_assert(!takes_any_list<id_table>);
 
 // Every record a range-for visits, stopping one step past the table's
 // count so that a walk that does not end fails instead of running on.
@@ -49,8 +79,8 @@ template <typename Table> std::vector<connection *> visit(const Table &table)
 
 struct Cxx : ::testing::Test {
 	std::vector<connection> records = std::vector<connection>(200);
-	flow_table flows{61};
-	id_table ids{64};
+	flow_table flows = flow_table::create(61);
+	id_table ids = id_table::create(64);
 
 	void SetUp() override
 	{
@@ -146,7 +176,7 @@ TEST_F(Cxx, ARecordLivesInTwoTablesThroughTwoHooks)
 	EXPECT_EQ(by_flow, ids.find(std::array<std::uint32_t, 1>{2 * 17 + 5}));
 
 	// A linked hook is refused, here and by the other table of its type.
-	id_table other{8};
+	id_table other = id_table::create(8);
 	EXPECT_FALSE(ids.insert(*by_flow));
 	EXPECT_FALSE(other.insert(*by_flow));
 	EXPECT_TRUE(other.empty());
@@ -180,7 +210,7 @@ TEST_F(Cxx, FindBatchAnswersAsFind)
 
 TEST(CxxRefusals, ATableTheCCallRefusesIsAnEmptyHandle)
 {
-	flow_table none{0};
+	flow_table none = flow_table::create(0);
 	connection c;
 	EXPECT_FALSE(none.valid());
 	EXPECT_FALSE(none.insert(c));
@@ -211,23 +241,69 @@ TEST_F(Cxx, ACopiedOrMovedRecordHasAFreeHookAndItsKey)
 	EXPECT_EQ(flows.find(copy.by_flow.key), &copy);
 	EXPECT_TRUE(flows.erase(copy));
 
-	// Assignment takes the key and leaves the target's link state alone.
+	// Assigning from a linked record takes its key, not its link.
+	connection target = records[5];
+	ASSERT_TRUE(flows.insert(records[6]));
+	target = records[6];
+	EXPECT_FALSE(target.by_flow.linked());
+	EXPECT_EQ(target.by_flow.key, records[6].by_flow.key);
+	EXPECT_TRUE(flows.erase(records[6]));
+	EXPECT_TRUE(flows.check());
+}
+
+#if !RIREVOZOVE_CHECK_HOOKS
+// Without the hook checks, assigning to a linked record takes the key and
+// leaves the link alone (with them it aborts: hook_check_test).
+TEST_F(Cxx, AssigningToALinkedRecordKeepsItsLink)
+{
 	connection target = records[5];
 	ASSERT_TRUE(flows.insert(records[6]));
 	records[6] = target;
 	EXPECT_TRUE(records[6].by_flow.linked());
-	target = records[6];
-	EXPECT_FALSE(target.by_flow.linked());
+	EXPECT_EQ(records[6].by_flow.key, records[5].by_flow.key);
 	records[6].by_flow.key = {static_cast<std::uint32_t>(6 % 17), 0};
 	EXPECT_TRUE(flows.erase(records[6]));
 	EXPECT_TRUE(flows.check());
+}
+#endif
+
+// Every spelling of a key reaches the same record, word for word.
+TEST_F(Cxx, AKeyIsABracedListAnArrayOrASpan)
+{
+	connection &r = records[40]; // keys {40 % 17, 40 / 17} and {40}
+	ASSERT_TRUE(flows.insert(r));
+	ASSERT_TRUE(ids.insert(r));
+	const flow_key as_array{6, 2};
+	const std::uint32_t as_c_array[2] = {6, 2};
+	const std::vector<std::uint32_t> words{9, 6, 2, 9};
+	const std::span<const std::uint32_t, 2> as_span(words.data() + 1, 2);
+
+	EXPECT_EQ(flows.find({6u, 2u}), &r);
+	EXPECT_EQ(flows.find({6, 2}), &r);
+	EXPECT_EQ(flows.find(as_array), &r);
+	EXPECT_EQ(flows.find(as_c_array), &r);
+	EXPECT_EQ(flows.find(as_span), &r);
+	EXPECT_EQ(ids.find({40u}), &r);
+	EXPECT_EQ(ids.find({41u}), nullptr);
+	// The same words the other way round: the same bucket, another key.
+	EXPECT_EQ(flows.find({2u, 6u}), nullptr);
+	EXPECT_TRUE(flows.contains({6u, 2u}));
+	EXPECT_TRUE(flows.contains(as_c_array));
+	EXPECT_FALSE(flows.contains({2u, 6u}));
+
+	EXPECT_FALSE(flows.erase({2u, 6u}));
+	EXPECT_TRUE(flows.erase({6u, 2u}));
+	EXPECT_FALSE(flows.contains(as_span));
+	ASSERT_TRUE(flows.insert(r));
+	EXPECT_TRUE(flows.erase(as_c_array));
+	EXPECT_TRUE(flows.empty());
 }
 
 // A vector that grows copies its records; the table keeps the originals'
 // places only as long as they are there, and the copies start free.
 TEST(CxxHooks, AGrowingVectorOfRecordsLeavesNoStaleChain)
 {
-	flow_table table{17};
+	flow_table table = flow_table::create(17);
 	std::vector<connection> grown(4);
 	for (std::size_t i = 0; i < grown.size(); ++i)
 		grown[i].by_flow.key = {static_cast<std::uint32_t>(i), 1};
@@ -276,8 +352,8 @@ TEST(CxxHooks, AHookBeyondTheOffsetsReachIsRefused)
 	static_assert(offsetof(far_record, edge_hook) <= 32768);
 	static_assert(offsetof(far_record, far_hook) > 32768);
 	auto *r = new far_record{};
-	rirevozove::table<far_record, &far_record::edge_hook> edge{8};
-	rirevozove::table<far_record, &far_record::far_hook> far{8};
+	auto edge = rirevozove::table<far_record, &far_record::edge_hook>::create(8);
+	auto far = rirevozove::table<far_record, &far_record::far_hook>::create(8);
 	r->edge_hook.key = {1};
 	r->far_hook.key = {1};
 	ASSERT_TRUE(edge.insert(*r));
@@ -334,7 +410,7 @@ TEST_F(Cxx, FindBatchFillsExactlyTheSlotsItHas)
 // is reported.
 TEST(CxxIteration, ErasingAndFreeingTheCurrentRecordIsSafe)
 {
-	flow_table table{5};
+	flow_table table = flow_table::create(5);
 	std::set<int> kept;
 	for (int i = 0; i < 60; ++i) {
 		auto *c = new connection;

@@ -37,8 +37,8 @@ void run_mixed(int bucket_count, unsigned seed, std::optional<std::uint64_t> has
 	};
 	auto by_c = [&] { return random() % 2 == 0; };
 
-	table_type table = hash_seed ? table_type(bucket_count, rirevozove::keyed{*hash_seed})
-				     : table_type(bucket_count);
+	table_type table = hash_seed ? table_type::create_keyed(bucket_count, *hash_seed)
+				     : table_type::create(bucket_count);
 	ASSERT_TRUE(table.valid());
 	zelvarke_table *c = table.c_table();
 	const table_type adopted(c);

@@ -37,6 +37,13 @@ static_assert(batch_ring > 2 * batch_distance);
  *
  * Return: the number of keys found.
  */
+// Each first[] slot is written batch_distance steps before it is read, but
+// GCC, inlining a call with a small constant count into a caller's -O2
+// -Wall build, cannot see it and warns that the slot may be uninitialised.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 template <typename Keys, typename Hash, typename Found>
 inline std::int64_t find_batch(const table_view &view, const Hash &hash,
 			       const std::uint32_t *keys, std::int64_t count, Found &&found) noexcept
@@ -68,6 +75,9 @@ inline std::int64_t find_batch(const table_view &view, const Hash &hash,
 	}
 	return hits;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 } // namespace rirevozove::detail::inline abi_v1
 

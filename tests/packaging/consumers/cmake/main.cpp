@@ -10,12 +10,14 @@ struct user {
 
 int main()
 {
-	rirevozove::table<user, &user::by_id> users(31);
+	auto users = rirevozove::table<user, &user::by_id>::create(31);
 	user ada{36, {}};
 	ada.by_id.key = {1815};
 	if (!users.insert(ada))
 		return 1;
 	user *found = users.find(std::array<std::uint32_t, 1>{1815});
 	std::printf("found age %d\n", found ? found->age : -1);
-	return found == &ada && users.check() ? 0 : 1;
+	const bool right = found == &ada && users.check();
+	// The table outlives ada: unlink her before she goes.
+	return users.erase(ada) && right ? 0 : 1;
 }
