@@ -1,6 +1,7 @@
 // rirevozove-stat's plan and judgement: the bucket counts it plans to
 // measure, with a small cap in place of the real one so that its edges are
-// cheap to reach; where the exclusive-or collapses; which count it suggests.
+// cheap to reach; where the exclusive-or collapses; which count it suggests;
+// that the library's stats of the keys linked agree with their count.
 #include <random>
 #include <vector>
 
@@ -195,4 +196,137 @@ TEST(StatSuggest, AimsAtABucketPerKeyUnlessTheSpreadIsPoor)
 		EXPECT_EQ(s.reason, c.reason) << c.keys;
 		EXPECT_EQ(s.poorer, c.poorer) << c.keys;
 	}
+}
+
+namespace {
+
+using stat_tool::hash_choice;
+using stat_tool::linking;
+using stat_tool::spread;
+
+key_set random_keys(int key_words, std::size_t count, unsigned seed)
+{
+	std::mt19937 random(seed);
+	key_set keys;
+	keys.key_words = key_words;
+	for (std::size_t i = 0; i < count * static_cast<std::size_t>(key_words); ++i)
+		keys.words.push_back(static_cast<std::uint32_t>(random()));
+	stat_tool::remove_duplicates(keys);
+	return keys;
+}
+
+// One-word keys that fill chains of the given lengths in an exclusive-or
+// table of that many buckets: chain b holds b, b + buckets, b + 2 buckets...
+key_set chains_of(const std::vector<std::uint32_t> &lengths)
+{
+	const auto buckets = static_cast<std::uint32_t>(lengths.size());
+	key_set keys{1, {}};
+	for (std::uint32_t b = 0; b < buckets; ++b)
+		for (std::uint32_t k = 0; k < lengths[b]; ++k)
+			keys.words.push_back(b + k * buckets);
+	return keys;
+}
+
+// Compares of linking chains of these lengths: the L-th entry of a chain
+// walks the L - 1 before it.
+std::uint64_t linking_cost(const std::vector<std::uint32_t> &lengths)
+{
+	std::uint64_t compares = 0;
+	for (std::uint64_t l : lengths)
+		compares += l * (l ? l - 1 : 0) / 2;
+	return compares;
+}
+
+void expect_same_figures(const spread &a, const spread &b, const std::string &what)
+{
+	EXPECT_EQ(a.empty, b.empty) << what;
+	EXPECT_EQ(a.longest, b.longest) << what;
+	EXPECT_DOUBLE_EQ(a.mean_hit_walk, b.mean_hit_walk) << what;
+	EXPECT_DOUBLE_EQ(a.mean_miss_walk, b.mean_miss_walk) << what;
+	EXPECT_EQ(a.chains, b.chains) << what;
+}
+
+} // namespace
+
+// Where linking is cheap the figures are the library's own stats of the
+// keys linked; they must be what counting the keys per bucket gives.
+TEST(StatSpread, TheLibrarysStatsAgreeWithTheCountWhereLinkingIsCheap)
+{
+	struct table_case {
+		const char *keys;
+		key_set set;
+		int buckets;
+		hash_choice hash;
+	};
+	const key_set one_word = random_keys(1, 1000, 11);
+	const key_set three_words = random_keys(3, 1000, 12);
+	// 20 + 5 keys in two chains of 32 buckets cost exactly the budget.
+	const std::vector<std::uint32_t> at_budget_lengths = [] {
+		std::vector<std::uint32_t> l(32);
+		l[3] = 20;
+		l[17] = 5;
+		return l;
+	}();
+	const key_set at_budget = chains_of(at_budget_lengths);
+	ASSERT_EQ(linking_cost(at_budget_lengths), stat_tool::link_budget(at_budget.count()));
+	const table_case cases[] = {
+		{"1 word, a bucket per key", one_word, 1009, {}},
+		{"1 word, 8 keys a bucket", one_word, 128, {}},
+		{"1 word, keyed", one_word, 1024, {true, 0x0123456789abcdef}},
+		{"3 words", three_words, 997, {}},
+		{"3 words, keyed", three_words, 128, {true, 42}},
+		{"chains of 20 and 5, at the budget", at_budget, 32, {}},
+	};
+	for (const table_case &c : cases) {
+		spread linked, counted;
+		ASSERT_TRUE(stat_tool::measure(c.set, c.buckets, c.hash, linked)) << c.keys;
+		ASSERT_TRUE(stat_tool::measure(c.set, c.buckets, c.hash, counted, linking::never))
+			<< c.keys;
+		EXPECT_TRUE(linked.linked) << c.keys;
+		EXPECT_FALSE(counted.linked) << c.keys;
+		expect_same_figures(linked, counted, c.keys);
+	}
+	// The known spread of the fixture at the budget.
+	spread s;
+	ASSERT_TRUE(stat_tool::measure(at_budget, 32, {}, s));
+	EXPECT_EQ(s.link_compares, linking_cost(at_budget_lengths));
+	EXPECT_EQ(s.empty, 30u);
+	EXPECT_EQ(s.longest, 20u);
+	EXPECT_DOUBLE_EQ(s.mean_hit_walk, (20.0 * 21 / 2 + 5.0 * 6 / 2) / 25);
+	EXPECT_DOUBLE_EQ(s.mean_miss_walk, 25.0 / 32);
+}
+
+// One compare past the budget, the figures are counted: the same figures,
+// marked as counted.
+TEST(StatSpread, PastTheBudgetTheKeysAreCountedNotLinked)
+{
+	std::vector<std::uint32_t> lengths(16);
+	lengths[0] = 18;
+	lengths[9] = 1;
+	const key_set keys = chains_of(lengths);
+	ASSERT_EQ(linking_cost(lengths), stat_tool::link_budget(keys.count()) + 1);
+	spread s;
+	ASSERT_TRUE(stat_tool::measure(keys, 16, {}, s));
+	EXPECT_FALSE(s.linked);
+	EXPECT_EQ(s.link_compares, linking_cost(lengths));
+	EXPECT_EQ(s.empty, 14u);
+	EXPECT_EQ(s.longest, 18u);
+	EXPECT_DOUBLE_EQ(s.mean_hit_walk, (18.0 * 19 / 2 + 1) / 19);
+	EXPECT_DOUBLE_EQ(s.mean_miss_walk, 19.0 / 16);
+}
+
+// The records linked for the stats are the tool's and go when measure()
+// returns: the table it made (the newest in the registry) is empty again.
+TEST(StatSpread, TheTableIsEmptiedBeforeTheRecordsGo)
+{
+	const key_set keys = random_keys(2, 100, 13);
+	spread s;
+	ASSERT_TRUE(stat_tool::measure(keys, 101, {}, s));
+	ASSERT_TRUE(s.linked);
+	zelvarke_table *table = zelvark_first_table;
+	ASSERT_NE(table, nullptr);
+	ASSERT_EQ(table->bucket_count, 101);
+	EXPECT_EQ(table->entry_count, 0);
+	for (int b = 0; b < table->bucket_count; ++b)
+		EXPECT_EQ(ZELVARKE_TABLE_BUCKETS(table)[b], nullptr) << b;
 }

@@ -33,10 +33,15 @@ run("${small}" 0 out err -b 8)
 expect("${out}" "^5 keys of 1 word, 1 duplicate refused\n")
 expect("${out}" "8 buckets \\([0-9]+ bytes\\): 5 empty \\(62.5 %\\), longest chain 2, mean walk 1.25 for a hit, 0.50 for a miss")
 expect("${out}" "\n +0 +5 #+\n +1 +2 #+\n +2 +1 #+\n")
+# Figures of a table the keys could be linked into cheaply are the
+# library's own stats, and nothing says otherwise.
+if(out MATCHES "counted without linking")
+  message(FATAL_ERROR "a cheap table was counted, not linked:\n${out}")
+endif()
 
 run("${small}" 0 out err --json -b 8 -b 1:2)
 expect("${out}" "\"keys\": 5,\n  \"key_words\": 1,\n  \"duplicates\": 1,")
-expect("${out}" "\\{\"buckets\": 8, \"table_bytes\": [0-9]+, \"empty\": 5, \"longest_chain\": 2, \"mean_walk_hit\": 1.2500, \"mean_walk_miss\": 0.5000, \"chain_lengths\": \\{\"0\": 5, \"1\": 2, \"2\": 1\\}\\}")
+expect("${out}" "\\{\"buckets\": 8, \"table_bytes\": [0-9]+, \"empty\": 5, \"longest_chain\": 2, \"mean_walk_hit\": 1.2500, \"mean_walk_miss\": 0.5000, \"chain_lengths\": \\{\"0\": 5, \"1\": 2, \"2\": 1\\}, \"linked\": true\\}")
 expect("${out}" "\\{\"buckets\": 1, \"table_bytes\": [0-9]+, \"empty\": 0, \"longest_chain\": 4, \"mean_walk_hit\": 2.5000")
 expect("${out}" "\"xor_distinct\": 4,\n  \"xor_best_walk_hit\": 1.0000,\n  \"xor_collapsed\": false,")
 # Each count once, in ascending order.
@@ -117,14 +122,16 @@ endif()
 
 # Key sets whose exclusive-or takes few values: the tool says no bucket
 # count helps, suggests none, and names the remedies. Measuring 50 000 keys
-# that all hash alike costs no more than any 50 000 keys.
-foreach(case "equal-pairs|1 value over these 50000 keys|25000.50"
-             "grid|256 values over these 50176 keys|98.79"
-             "inode-blocks|2048 values over these 51200 keys|13.02")
+# that all hash alike costs no more than any 50 000 keys: they are counted,
+# not linked, and each table says so.
+foreach(case "equal-pairs|1 value over these 50000 keys|25000.50|24999.5"
+             "grid|256 values over these 50176 keys|98.79|97.8"
+             "inode-blocks|2048 values over these 51200 keys|13.02|12.0")
   string(REPLACE "|" ";" case "${case}")
   list(GET case 0 set)
   list(GET case 1 values)
   list(GET case 2 walk)
+  list(GET case 3 link_cost)
   execute_process(COMMAND ${EMULATOR} ${GENERATOR} ${set}
     OUTPUT_FILE ${SCRATCH}/${set}.keys COMMAND_ERROR_IS_FATAL ANY)
   execute_process(COMMAND ${EMULATOR} ${TOOL} ${SCRATCH}/${set}.keys
@@ -133,6 +140,11 @@ foreach(case "equal-pairs|1 value over these 50000 keys|25000.50"
   expect("${out}" "takes only ${values}, so no\nbucket count helps: with any count, a hit walks at least ${walk} entries")
   expect("${out}" "Use a keyed table .*mix the words before storing them")
   expect("${out}" "\nsuggested: no bucket count, since none helps this key set\n$")
+  string(REGEX MATCHALL "\n[0-9]+ buckets [^\n]*\n  \\(counted without linking: linking would compare ${link_cost} entries a key, over 8\\)\n" noted "${out}")
+  list(LENGTH noted noted_count)
+  if(NOT noted_count EQUAL 5)
+    message(FATAL_ERROR "${set}: ${noted_count} of 5 tables say they were counted:\n${out}")
+  endif()
   execute_process(COMMAND ${EMULATOR} ${TOOL} --json ${SCRATCH}/${set}.keys
     OUTPUT_VARIABLE out COMMAND_ERROR_IS_FATAL ANY)
   expect("${out}" "\"xor_collapsed\": true,")
@@ -170,6 +182,8 @@ execute_process(COMMAND ${EMULATOR} ${TOOL} --keyed --json ${SCRATCH}/equal-pair
 expect("${got}" "^0$")
 expect("${out}" "\"seed_source\": \"drawn\",\n  \"tables\"")
 expect("${out}" "\"longest_chain\": 50000, [^\n]*\"keyed\": \\{\"empty\": [0-9]+, \"longest_chain\": 1?[0-9],")
+# The collapsed exclusive-or tables are counted, the keyed ones linked.
+expect("${out}" "\"longest_chain\": 50000, [^\n]*\"linked\": false, \"keyed\": \\{[^\n]*\"linked\": true\\}\\}")
 expect("${out}" "\"suggested\": null,\n  \"suggested_reason\": \"none_helps\",\n  \"suggested_keyed\": 50021,\n  \"suggested_keyed_reason\": \"bucket_per_key\"\n}\n$")
 # A drawn seed is printed when asked, so that the run can be repeated.
 run("1\n" 0 out err --show-seed -b 1)

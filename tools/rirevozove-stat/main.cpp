@@ -58,8 +58,11 @@ const char usage[] =
 	"memory of the table's header and bucket heads, the empty buckets, the\n"
 	"longest chain, the mean number of entries compared to find a key that is\n"
 	"in the table (hit) and to miss one that falls into a bucket chosen\n"
-	"uniformly (miss), and a histogram of chain lengths. Keys equal to an\n"
-	"earlier key would be refused by the table and are counted as duplicates.\n"
+	"uniformly (miss), and a histogram of chain lengths. Where linking the keys\n"
+	"costs at most 8 compares a key, the figures are the library's own\n"
+	"(zelvarke_get_stats()) of the keys linked; beyond that they are counted,\n"
+	"and a line says so. Keys equal to an earlier key would be refused by the\n"
+	"table and are counted as duplicates.\n"
 	"When the exclusive-or of the words takes far fewer values than there are\n"
 	"keys, no bucket count helps, and the tool says so. A keyed table hashes\n"
 	"the words with a secret seed instead (zelvarke_init_table_keyed()). The\n"
@@ -254,7 +257,7 @@ int main(int argc, char **argv)
 	try {
 		return run(argc, argv);
 	} catch (const std::bad_alloc &) {
-		std::fputs("rirevozove-stat: not enough memory for the keys and tables\n", stderr);
+		std::fputs("rirevozove-stat: not enough memory for the keys, tables and records\n", stderr);
 		return 1;
 	}
 }

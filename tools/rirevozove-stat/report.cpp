@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "stat.hpp"
@@ -42,6 +43,22 @@ void print_summary(const spread &s, int buckets)
 		    "%.2f for a miss\n",
 		    s.empty, percent(s.empty, static_cast<std::size_t>(buckets)), s.longest,
 		    s.mean_hit_walk, s.mean_miss_walk);
+}
+
+// A spread whose figures were counted, as linking its keys would cost too
+// much, says so and why.
+void print_counted_note(const spread &s, const report &r)
+{
+	if (s.linked)
+		return;
+	const std::size_t keys = r.keys - r.duplicates;
+	if (keys > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+		std::printf("  (counted without linking: more keys than a table counts)\n");
+	else
+		std::printf("  (counted without linking: linking would compare %.1f entries a "
+			    "key, over %" PRIu64 ")\n",
+			    static_cast<double>(s.link_compares) / static_cast<double>(keys),
+			    link_compares_per_key);
 }
 
 // Chain lengths: empty buckets on a row of their own, then one row per
@@ -101,7 +118,7 @@ void print_spread_json(const spread &s)
 			separator = ", ";
 		}
 	}
-	std::printf("}");
+	std::printf("}, \"linked\": %s", s.linked ? "true" : "false");
 }
 
 const measurement &measured(const report &r, int buckets)
@@ -228,14 +245,17 @@ void print_text(const report &r)
 		if (!r.hash.keyed) {
 			std::printf(" ");
 			print_summary(m.xor_spread, m.buckets);
+			print_counted_note(m.xor_spread, r);
 			print_histogram(m.xor_spread);
 			continue;
 		}
 		std::printf("\n  exclusive-or: ");
 		print_summary(m.xor_spread, m.buckets);
+		print_counted_note(m.xor_spread, r);
 		print_histogram(m.xor_spread);
 		std::printf("  keyed:        ");
 		print_summary(m.keyed_spread, m.buckets);
+		print_counted_note(m.keyed_spread, r);
 		print_histogram(m.keyed_spread);
 	}
 	if (!r.suggest)

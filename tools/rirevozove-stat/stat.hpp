@@ -45,6 +45,12 @@ struct spread {
 	double mean_hit_walk = 0;     // entries compared to find a linked key
 	double mean_miss_walk = 0;    // entries compared for an absent key
 	std::vector<std::size_t> chains; // chains[l]: buckets whose chain is l long
+	std::uint64_t link_compares = 0; // compares that linking the keys costs
+	// The four figures above are the library's own, from zelvarke_get_stats()
+	// on the table with the keys linked; false: counted per bucket index,
+	// as linking would cost more than link_budget() allows (or measure()
+	// was told not to link).
+	bool linked = false;
 };
 
 // One bucket count, measured with the exclusive-or and, when asked, keyed.
@@ -107,12 +113,34 @@ std::size_t remove_duplicates(key_set &keys);
 // The exclusive-or's reach over distinct keys, in O(n log n).
 xor_reach measure_xor_reach(const key_set &keys);
 
-// The spread of the distinct keys over a real table of the library of the
-// given bucket count and hash: each key's bucket is the one the library's
-// zelvarke_keys_to_index() gives, and a bucket's chain holds every key of
-// that index, as insertion would link them. O(keys + buckets). Returns
+inline constexpr std::uint64_t link_compares_per_key = 8;
+
+// Compares that linking key_count keys into one table may cost for its
+// figures to come from the library: link_compares_per_key a key, so that
+// measuring stays linear in the keys. Linking the L-th entry of a chain
+// compares the L - 1 before it, so a chain of L costs L (L - 1) / 2: that
+// allows a load of about 16 for keys that spread as random keys do, or 17
+// keys in one chain.
+std::uint64_t link_budget(std::size_t key_count);
+
+// Whether measure() may link the keys into the table.
+enum class linking {
+	within_budget, // when it costs at most link_budget() compares
+	never,         // count only, whatever it would cost
+};
+
+// The spread of the distinct keys (as remove_duplicates() leaves them) over
+// a real table of the library of the given bucket count and hash. First the
+// keys of each bucket index that zelvarke_keys_to_index() gives are counted,
+// which yields the chain-length histogram and what linking would cost. Then,
+// when that is within the budget, the keys are linked into the table as
+// records of the tool's, the empty buckets, longest chain and mean walks
+// are taken from zelvarke_get_stats(), and the table is cleared. Beyond the
+// budget (keys that pile into few chains) those figures come from the
+// count, equal to what linking would give, in O(keys + buckets). Returns
 // false when the table cannot be made.
-bool measure(const key_set &keys, int buckets, const hash_choice &hash, spread &result);
+bool measure(const key_set &keys, int buckets, const hash_choice &hash, spread &result,
+	     linking link = linking::within_budget);
 
 // Bytes of a table's header and bucket heads.
 std::uint64_t table_bytes(int buckets);
