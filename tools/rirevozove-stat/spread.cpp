@@ -164,7 +164,9 @@ void take_stats(zelvarke_table *table, const key_set &keys, spread &result)
 		zelvarke_insert(table, linked.entry(i));
 	zelvarke_stats stats{};
 	zelvarke_get_stats(table, &stats);
-	zelvarke_clear(table, nullptr, nullptr);
+	// Each removal walks its chain as its insert did: within the budget.
+	for (std::size_t i = 0; i < linked.count(); ++i)
+		zelvarke_remove_entry(table, linked.entry(i));
 
 	result.empty = static_cast<std::size_t>(stats.empty_buckets);
 	result.longest = static_cast<std::size_t>(stats.longest_chain);

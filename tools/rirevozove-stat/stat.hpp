@@ -135,7 +135,7 @@ enum class linking {
 // which yields the chain-length histogram and what linking would cost. Then,
 // when that is within the budget, the keys are linked into the table as
 // records of the tool's, the empty buckets, longest chain and mean walks
-// are taken from zelvarke_get_stats(), and the table is cleared. Beyond the
+// are taken from zelvarke_get_stats(), and the keys are removed again. Beyond the
 // budget (keys that pile into few chains) those figures come from the
 // count, equal to what linking would give, in O(keys + buckets). Returns
 // false when the table cannot be made.
