@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "checked_build.hpp"
 #include "record.hpp"
 
 namespace {
@@ -24,6 +25,7 @@ class FindBatch : public ::testing::TestWithParam<batch_shape> {};
 // absent keys and batch sizes around the depth of its pipeline.
 TEST_P(FindBatch, AnswersAsFindDoesKeyForKey)
 {
+	SKIP_IN_CHECKED_BUILD(); // entries of other key lengths
 	const batch_shape shape = GetParam();
 	const int stride = std::max(shape.key_words, 0);
 	std::mt19937 random(static_cast<unsigned>(shape.buckets * 31 + shape.key_words));
@@ -102,6 +104,7 @@ TEST(FindBatchRefusals, NullArgumentsAndEmptyBatchesWriteNothing)
 // The entries' own one-word keys tell which words a wrong stride read.
 TEST(FindBatchShapes, ATableThatHashesNoWordsReadsEveryKeyAtTheStart)
 {
+	SKIP_IN_CHECKED_BUILD(); // one-word entries, and a length below 0
 	for (int key_words : {0, -3}) {
 		record five{{5}}, six{{6}};
 		test_table table{4, key_words};
