@@ -6,9 +6,10 @@
 // by identity, handing each to call_rcu, which poisons it after a grace
 // period and returns it to the pool for reuse.
 //
-// What the run must have done holds on any schedule, because the writer
-// goes on until it has: records reused, and one churn record, kept linked
-// until then, looked up by a reader that knew it was linked.
+// Every key policy and both hashes run: each compiles to functions of its
+// own. What the run must have done holds on any schedule, because the
+// writer goes on until it has: records reused, and one churn record, kept
+// linked until then, looked up by a reader that knew it was linked.
 #include <algorithm>
 #include <thread>
 #include <vector>
@@ -22,7 +23,9 @@ namespace {
 
 using namespace concurrency;
 
-template <std::size_t K> class lookup_scenario {
+enum class hashing { exclusive_or, keyed };
+
+template <std::size_t K, hashing Hash = hashing::exclusive_or> class lookup_scenario {
 public:
 	static constexpr int buckets = 97; // chains of about eight entries
 	static constexpr std::size_t stable_count = 256;
@@ -35,6 +38,7 @@ public:
 	void run()
 	{
 		ASSERT_NE(static_cast<zelvarke_table *>(table_), nullptr);
+		ASSERT_EQ(view_.is_keyed(), Hash == hashing::keyed);
 		grace::registered_thread writer;
 		for (std::size_t i = 0; i < stable_count; ++i) {
 			stable_[i].prepare(kind::stable, i);
@@ -65,6 +69,14 @@ public:
 private:
 	using key_type = std::array<std::uint32_t, K>;
 	using view_type = rirevozove::table<item<K>, &item<K>::hook>;
+
+	static zelvarke_table *make_table()
+	{
+		if constexpr (Hash == hashing::keyed)
+			return zelvarke_init_table_keyed(buckets, static_cast<int>(K), "churn", 0,
+							 0x5EED0000u + K);
+		return zelvarke_init_table(buckets, static_cast<int>(K));
+	}
 
 	// Inserts while fewer than the target number of churn records are
 	// linked, removes while more are, and otherwise picks at random; for
@@ -304,7 +316,7 @@ private:
 	// The records outlive the table's emptying at the end.
 	std::vector<item<K>> stable_ = std::vector<item<K>>(stable_count);
 	pool<K> pool_{pool_size};
-	test_table table_{buckets, static_cast<int>(K)};
+	test_table table_{make_table()};
 	view_type view_{table_};
 	std::vector<item<K> *> linked_; // the writer's own list of linked churn records
 	long handed_over_ = 0; // records given to call_rcu
@@ -317,9 +329,22 @@ private:
 	faults faults_;
 };
 
+// One word is dispatched first, and 4, 2 and 3 are unrolled.
+TEST(ConcurrentLookups, OneWordKeysUnderChurn) { lookup_scenario<1>{}.run(); }
 TEST(ConcurrentLookups, ThreeWordKeysUnderChurn) { lookup_scenario<3>{}.run(); }
+TEST(ConcurrentLookups, FourWordKeysUnderChurn) { lookup_scenario<4>{}.run(); }
 
 // A key length without an unrolled comparison takes the general loop.
 TEST(ConcurrentLookups, SixWordKeysUnderChurn) { lookup_scenario<6>{}.run(); }
+
+// The keyed hash, out of line in every call, for one word and for more.
+TEST(ConcurrentLookups, KeyedOneWordKeysUnderChurn)
+{
+	lookup_scenario<1, hashing::keyed>{}.run();
+}
+TEST(ConcurrentLookups, KeyedFourWordKeysUnderChurn)
+{
+	lookup_scenario<4, hashing::keyed>{}.run();
+}
 
 } // namespace
