@@ -431,6 +431,10 @@ ZELVARKE_API int zelvarke_keys_to_index(zelvarke_table *table,
  * counts it. Its key is read behind it: the table's key_words words for the
  * hash, and each chained entry's own key_words words for the comparisons.
  *
+ * The checked build (RIREVOZOVE_CHECKED) aborts instead on an entry marked
+ * linked that is not in this table's chain for its key, an entry never
+ * initialised, and an entry of another key length than the table's.
+ *
  * Not checked, and what follows when the caller does not keep it:
  * - @entry is linked into no other table. Its next link is overwritten, so
  *   the other table's chain runs on into this table's from @entry and the

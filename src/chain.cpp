@@ -1,6 +1,7 @@
-// Insertion, find-or-insert, replacement, lookup and removal: each hashes a key to one bucket and walks
-// only that bucket's chain, with the shared algorithm of
-// rirevozove/detail/chain.hpp.
+// Insertion, find-or-insert, replacement, lookup and removal: each hashes a
+// key to one bucket and walks only that bucket's chain, with the shared
+// algorithm of rirevozove/detail/chain.hpp.
+#include "checked.hpp"
 #include "dispatch.hpp"
 #include "rirevozove/detail/chain.hpp"
 
@@ -14,6 +15,7 @@ int zelvarke_insert(zelvarke_table *table, zelvarke_entry *entry)
 {
 	if (!table || !entry)
 		return 0;
+	rirevozove::checked::entry_to_link("zelvarke_insert", table, entry);
 	return with_table(table, [=](auto policy, const table_view &view, const auto &hash) {
 		return detail::insert<decltype(policy)>(view, hash, entry);
 	});
@@ -23,6 +25,7 @@ zelvarke_entry *zelvarke_find_or_insert(zelvarke_table *table, zelvarke_entry *e
 {
 	if (!table || !entry)
 		return nullptr;
+	rirevozove::checked::entry_to_link("zelvarke_find_or_insert", table, entry);
 	return with_table(table, [=](auto policy, const table_view &view, const auto &hash) {
 		return detail::find_or_insert<decltype(policy)>(view, hash, entry);
 	});
@@ -32,6 +35,7 @@ int zelvarke_replace(zelvarke_table *table, zelvarke_entry *entry, zelvarke_entr
 {
 	if (!table || !entry)
 		return 0;
+	rirevozove::checked::entry_to_link("zelvarke_replace", table, entry);
 	return with_table(table, [=](auto policy, const table_view &view, const auto &hash) {
 		return detail::replace<decltype(policy)>(view, hash, entry, replaced);
 	});
@@ -69,6 +73,7 @@ int zelvarke_remove_entry(zelvarke_table *table, zelvarke_entry *entry)
 {
 	if (!table || !entry)
 		return 0;
+	rirevozove::checked::entry_to_unlink("zelvarke_remove_entry", table, entry);
 	return with_table(table, [=](auto policy, const table_view &view, const auto &hash) {
 		return detail::remove_entry<decltype(policy)>(view, hash, entry);
 	});

@@ -15,6 +15,9 @@ option(RIREVOZOVE_INSTALL
 set(RIREVOZOVE_SANITIZE "" CACHE STRING
     "Sanitizers for every target of this project: address,undefined (or ON), thread, or empty")
 set_property(CACHE RIREVOZOVE_SANITIZE PROPERTY STRINGS "" "address,undefined" "thread")
+option(RIREVOZOVE_CHECKED
+       "Checked build: the library aborts, naming the call, on a broken caller obligation it can see"
+       OFF)
 option(RIREVOZOVE_FUZZ
        "Build the libFuzzer target too (clang); implies address,undefined" OFF)
 
@@ -46,6 +49,11 @@ if(RIREVOZOVE_SANITIZE)
   endif()
   target_compile_options(rirevozove_project_options INTERFACE ${sanitizer_flags})
   target_link_options(rirevozove_project_options INTERFACE -fsanitize=${RIREVOZOVE_SANITIZE})
+endif()
+# The library checks what it can see of its callers' obligations
+# (src/checked.hpp); the tests see the same macro and test the aborts.
+if(RIREVOZOVE_CHECKED)
+  target_compile_definitions(rirevozove_project_options INTERFACE RIREVOZOVE_CHECKED=1)
 endif()
 if(RIREVOZOVE_FUZZ)
   target_compile_options(rirevozove_project_options INTERFACE -fsanitize=fuzzer-no-link)

@@ -53,13 +53,16 @@ public:
 	}
 
 private:
+	// For the run time, and then until the run has done what run() checks:
+	// more records reclaimed than the pool holds, and a walk finished.
 	void write()
 	{
 		std::mt19937_64 random(7);
 		std::vector<item<K> *> removed;
 		deadline end(run_time);
 		std::uint64_t step = 0;
-		while (!end.passed()) {
+		while (!end.passed() || pool_.reclaimed() <= static_cast<long>(pool_size) ||
+		       walks_.load() == 0) {
 			// Erase about a quarter of the churn records, each while the
 			// walk stands on it, by identity or by key.
 			for (item<K> &each : view_) {

@@ -5,6 +5,11 @@
 // C++ layer. The writer inserts churn records and removes them by key and
 // by identity, handing each to call_rcu, which poisons it after a grace
 // period and returns it to the pool for reuse.
+//
+// Every key policy and both hashes run: each compiles to functions of its
+// own. What the run must have done holds on any schedule, because the
+// writer goes on until it has: records reused, and one churn record, kept
+// linked until then, looked up by a reader that knew it was linked.
 #include <algorithm>
 #include <thread>
 #include <vector>
@@ -18,7 +23,9 @@ namespace {
 
 using namespace concurrency;
 
-template <std::size_t K> class lookup_scenario {
+enum class hashing { exclusive_or, keyed };
+
+template <std::size_t K, hashing Hash = hashing::exclusive_or> class lookup_scenario {
 public:
 	static constexpr int buckets = 97; // chains of about eight entries
 	static constexpr std::size_t stable_count = 256;
@@ -31,6 +38,7 @@ public:
 	void run()
 	{
 		ASSERT_NE(static_cast<zelvarke_table *>(table_), nullptr);
+		ASSERT_EQ(view_.is_keyed(), Hash == hashing::keyed);
 		grace::registered_thread writer;
 		for (std::size_t i = 0; i < stable_count; ++i) {
 			stable_[i].prepare(kind::stable, i);
@@ -44,13 +52,15 @@ public:
 		stop_ = true;
 		for (std::thread &t : threads)
 			t.join();
-		ASSERT_TRUE(pool_.wait_until_reclaimed(handed_over_));
+		pool_.wait_until_reclaimed(handed_over_);
+		EXPECT_EQ(pool_.reclaimed(), handed_over_);
 
 		EXPECT_EQ(faults_.total(), 0) << faults_.describe();
 		EXPECT_EQ(zelvarke_check_table(table_), 1);
 		EXPECT_EQ(view_.size(), stable_count + linked_.size());
-		// The run did what it claims: records were reclaimed and reused
-		// while readers looked them up.
+		// The run did what it claims: more records were handed over than
+		// the pool holds, so some were reused, while readers looked up
+		// stable and churn keys and found churn records.
 		EXPECT_GT(handed_over_, static_cast<long>(pool_size));
 		EXPECT_GT(churn_found_.load(), 0);
 		EXPECT_GT(stable_lookups_.load(), 0);
@@ -60,14 +70,30 @@ private:
 	using key_type = std::array<std::uint32_t, K>;
 	using view_type = rirevozove::table<item<K>, &item<K>::hook>;
 
+	static zelvarke_table *make_table()
+	{
+		if constexpr (Hash == hashing::keyed)
+			return zelvarke_init_table_keyed(buckets, static_cast<int>(K), "churn", 0,
+							 0x5EED0000u + K);
+		return zelvarke_init_table(buckets, static_cast<int>(K));
+	}
+
 	// Inserts while fewer than the target number of churn records are
-	// linked, removes while more are, and otherwise picks at random.
+	// linked, removes while more are, and otherwise picks at random; for
+	// the run time, and then until the run has done what run() checks.
 	void write()
 	{
 		std::mt19937_64 random(K);
+		item<K> *probe = link_probe();
+		ASSERT_NE(probe, nullptr);
 		deadline end(run_time);
 		std::uint64_t step = 0;
-		while (!end.passed()) {
+		while (!end.passed() || handed_over_ <= static_cast<long>(pool_size) || probe) {
+			// Answered: the probe churns as the others do.
+			if (probe && probe_answered_.load(std::memory_order_acquire)) {
+				linked_.push_back(probe);
+				probe = nullptr;
+			}
 			++step;
 			const bool grow = linked_.size() < churn_target / 2 ||
 					  (linked_.size() < churn_target && random() % 2 == 0);
@@ -83,6 +109,21 @@ private:
 				remove(random() % linked_.size(), step % 4);
 			}
 		}
+	}
+
+	// A churn record that stays linked until a reader has looked it up,
+	// knowing that it is (see probe()).
+	item<K> *link_probe()
+	{
+		item<K> *probe = pool_.take();
+		if (!probe)
+			return nullptr;
+		probe->prepare(kind::churn, issued_.load(std::memory_order_relaxed) + 1);
+		if (zelvarke_insert(table_, &probe->hook.entry) != 1)
+			return nullptr;
+		issued_.store(probe->serial, std::memory_order_relaxed);
+		probe_serial_.store(probe->serial, std::memory_order_release);
+		return probe;
 	}
 
 	void remove(std::size_t slot, std::uint64_t how)
@@ -126,6 +167,7 @@ private:
 		while (!stop_.load(std::memory_order_relaxed)) {
 			grace::read_section section;
 			reached.clear();
+			probe(random, reached);
 			for (int i = 0; i < lookups_per_section; ++i)
 				look_up_once(random, reached);
 			if (view_.size() < stable_count)
@@ -144,6 +186,26 @@ private:
 		std::uint64_t serial;
 		key_type key;
 	};
+
+	// Until one reader has answered it: a lookup of the probe, which the
+	// writer inserted before it published the serial and keeps linked
+	// until the answer, so that it must be found; and of a stable key.
+	void probe(std::mt19937_64 &random, std::vector<const item<K> *> &reached)
+	{
+		if (probe_answered_.load(std::memory_order_relaxed))
+			return;
+		const std::uint64_t serial = probe_serial_.load(std::memory_order_acquire);
+		if (serial == 0)
+			return;
+		const question linked{kind::churn, serial, key_for<K>(kind::churn, serial)};
+		zelvarke_entry *found = zelvarke_find(table_, linked.key.data());
+		if (!found)
+			faults_.note(faults::linked_not_found);
+		judge(linked, found, reached);
+		const question stable = ask(random, kind::stable);
+		judge(stable, zelvarke_find(table_, stable.key.data()), reached);
+		probe_answered_.store(true, std::memory_order_release);
+	}
 
 	question ask(std::mt19937_64 &random, kind what)
 	{
@@ -254,20 +316,35 @@ private:
 	// The records outlive the table's emptying at the end.
 	std::vector<item<K>> stable_ = std::vector<item<K>>(stable_count);
 	pool<K> pool_{pool_size};
-	test_table table_{buckets, static_cast<int>(K)};
+	test_table table_{make_table()};
 	view_type view_{table_};
 	std::vector<item<K> *> linked_; // the writer's own list of linked churn records
 	long handed_over_ = 0; // records given to call_rcu
 	std::atomic<std::uint64_t> issued_{0};
+	std::atomic<std::uint64_t> probe_serial_{0}; // 0 until the probe is linked
+	std::atomic<bool> probe_answered_{false};
 	std::atomic<bool> stop_{false};
 	std::atomic<long> churn_found_{0};
 	std::atomic<long> stable_lookups_{0};
 	faults faults_;
 };
 
+// One word is dispatched first, and 4, 2 and 3 are unrolled.
+TEST(ConcurrentLookups, OneWordKeysUnderChurn) { lookup_scenario<1>{}.run(); }
 TEST(ConcurrentLookups, ThreeWordKeysUnderChurn) { lookup_scenario<3>{}.run(); }
+TEST(ConcurrentLookups, FourWordKeysUnderChurn) { lookup_scenario<4>{}.run(); }
 
 // A key length without an unrolled comparison takes the general loop.
 TEST(ConcurrentLookups, SixWordKeysUnderChurn) { lookup_scenario<6>{}.run(); }
+
+// The keyed hash, out of line in every call, for one word and for more.
+TEST(ConcurrentLookups, KeyedOneWordKeysUnderChurn)
+{
+	lookup_scenario<1, hashing::keyed>{}.run();
+}
+TEST(ConcurrentLookups, KeyedFourWordKeysUnderChurn)
+{
+	lookup_scenario<4, hashing::keyed>{}.run();
+}
 
 } // namespace

@@ -20,8 +20,9 @@
 
 namespace concurrency {
 
-// How long each scenario runs: long enough for many thousands of inserts
-// and removals under every build, short enough for the test suite.
+// How long each scenario runs at least: long enough for many thousands of
+// inserts and removals under every build, short enough for the test
+// suite. A scenario goes on past it until it has done what it checks.
 inline constexpr std::chrono::milliseconds run_time{1000};
 
 // Stable records are linked before the readers start and never removed;
@@ -122,15 +123,15 @@ public:
 		return reclaimed_;
 	}
 
-	// Waits until count records in all have come back. The pool's own
-	// lock shows the sanitizer that the callbacks are done, which
-	// rcu_barrier() would not. False when they do not come back in a
-	// time far beyond any grace period.
-	bool wait_until_reclaimed(long count)
+	// Waits until count records in all have come back, however long the
+	// grace periods take; the suite's timeout ends a wait that never does.
+	// The pool's own lock shows the sanitizer that the callbacks are done,
+	// which rcu_barrier() would not (nor is it itself clean under the
+	// sanitizer, which does not see liburcu's own synchronisation).
+	void wait_until_reclaimed(long count)
 	{
 		std::unique_lock<std::mutex> hold(mutex_);
-		return returned_.wait_for(hold, std::chrono::seconds(30),
-					  [&] { return reclaimed_ >= count; });
+		returned_.wait(hold, [&] { return reclaimed_ >= count; });
 	}
 
 private:
@@ -150,6 +151,7 @@ public:
 		wrong_key,
 		reclaimed_record,
 		absent_key_found,
+		linked_not_found,
 		wrong_context,
 		wrong_batch_count,
 		visited_twice,
@@ -172,7 +174,8 @@ public:
 		static const char *const names[count_of_faults] = {
 			"stable record not found", "another record than the one asked for",
 			"record with another key",  "reclaimed record reached",
-			"absent key found",         "wrong bucket in the context",
+			"absent key found",         "record linked throughout not found",
+			"wrong bucket in the context",
 			"batch count unlike its slots", "record visited twice",
 			"fewer records counted than are never removed"};
 		std::ostringstream text;

@@ -9,11 +9,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include "guard_page.hpp"
 #include "record.hpp"
 
 extern "C" {
@@ -44,16 +42,9 @@ void *filled(void *p, std::size_t size)
 // tables live as long as the process.
 void *ending_at_guard_page(std::size_t alignment, std::size_t size)
 {
-	const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-	const std::size_t pages = (size + page - 1) / page;
-	void *area = mmap(nullptr, (pages + 1) * page, PROT_READ | PROT_WRITE,
-			  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-	if (area == MAP_FAILED)
+	if (size % alignment != 0)
 		return nullptr;
-	auto *guard = static_cast<unsigned char *>(area) + pages * page;
-	if (mprotect(guard, page, PROT_NONE) != 0 || size % alignment != 0)
-		return nullptr;
-	return guard - size;
+	return map_ending_at_guard_page(size).data;
 }
 
 void *aligned(std::size_t alignment, std::size_t size)

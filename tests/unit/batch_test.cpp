@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "checked_build.hpp"
+#include "guard_page.hpp"
 #include "record.hpp"
 
 namespace {
@@ -24,6 +26,7 @@ class FindBatch : public ::testing::TestWithParam<batch_shape> {};
 // absent keys and batch sizes around the depth of its pipeline.
 TEST_P(FindBatch, AnswersAsFindDoesKeyForKey)
 {
+	SKIP_IN_CHECKED_BUILD(); // entries of other key lengths
 	const batch_shape shape = GetParam();
 	const int stride = std::max(shape.key_words, 0);
 	std::mt19937 random(static_cast<unsigned>(shape.buckets * 31 + shape.key_words));
@@ -68,6 +71,51 @@ TEST_P(FindBatch, AnswersAsFindDoesKeyForKey)
 	EXPECT_EQ(zelvarke_check_table(table), 1);
 }
 
+// The keys end where a page with no access begins, so that a batch that
+// reads a word past its last key faults here, not only under a checker.
+// Every entry has the table's key length, so that no comparison reads past
+// a key either; a table that hashes no words is given no words at all.
+TEST_P(FindBatch, ReadsNoWordPastItsLastKey)
+{
+	const batch_shape shape = GetParam();
+	const auto stride = static_cast<std::size_t>(std::max(shape.key_words, 0));
+	std::mt19937 random(static_cast<unsigned>(shape.buckets * 17 + shape.key_words));
+	std::vector<record> records(100);
+	test_table table{shape.buckets, shape.key_words};
+	ASSERT_NE(table, nullptr);
+	for (std::size_t i = 0; i < records.size(); ++i) {
+		std::vector<std::uint32_t> key(stride);
+		for (auto &word : key)
+			word = random() % 64;
+		records[i].set(key, static_cast<int>(i));
+		zelvarke_insert(table, &records[i].entry);
+	}
+
+	for (int count : {1, 15, 16, 17, 33, 200}) {
+		guarded_array<std::uint32_t> keys(static_cast<std::size_t>(count) * stride);
+		ASSERT_TRUE(keys.data() != nullptr);
+		// Half the keys are records' own, the last always, so that a
+		// comparison of all its words reaches the page with no access.
+		for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k) {
+			const bool present = k + 1 == static_cast<std::size_t>(count) || random() % 2;
+			const record &r = records[random() % records.size()];
+			for (std::size_t w = 0; w < stride; ++w)
+				keys[k * stride + w] = present ? r.key[w] : random() % 64;
+		}
+		std::vector<zelvarke_entry *> out(static_cast<std::size_t>(count));
+		int found = zelvarke_find_batch(table, keys.data(), count, out.data());
+
+		int expected_found = 0;
+		for (std::size_t k = 0; k < out.size(); ++k) {
+			zelvarke_entry *single = zelvarke_find(table, keys.data() + k * stride);
+			EXPECT_EQ(out[k], single) << "count " << count << ", key " << k;
+			expected_found += single != nullptr;
+		}
+		EXPECT_EQ(found, expected_found) << "count " << count;
+		EXPECT_GT(expected_found, 0) << "count " << count;
+	}
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, FindBatch,
 			 ::testing::Values(batch_shape{1, 1}, batch_shape{7, 1},
 					   batch_shape{64, 2}, batch_shape{61, 3},
@@ -102,6 +150,7 @@ TEST(FindBatchRefusals, NullArgumentsAndEmptyBatchesWriteNothing)
 // The entries' own one-word keys tell which words a wrong stride read.
 TEST(FindBatchShapes, ATableThatHashesNoWordsReadsEveryKeyAtTheStart)
 {
+	SKIP_IN_CHECKED_BUILD(); // one-word entries, and a length below 0
 	for (int key_words : {0, -3}) {
 		record five{{5}}, six{{6}};
 		test_table table{4, key_words};

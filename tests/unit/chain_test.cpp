@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "checked_build.hpp"
 #include "record.hpp"
 
 namespace {
@@ -195,6 +196,7 @@ TEST(ChainShapes, OneBucketChainsEveryKey)
 
 TEST(ChainShapes, TheHashReadsTheTablesLengthAndTheCompareTheEntrys)
 {
+	SKIP_IN_CHECKED_BUILD();
 	// Entries carrying one word in a two-word table: they hash by both
 	// words but compare by their first word alone.
 	record shorter{{7}};
@@ -214,6 +216,7 @@ TEST(ChainShapes, TheHashReadsTheTablesLengthAndTheCompareTheEntrys)
 // the one every lookup finds and the only one a removal by key takes.
 TEST(ChainShapes, EveryLookupActsOnTheFirstEqualEntryOfTheChain)
 {
+	SKIP_IN_CHECKED_BUILD();
 	record keyed{{3}}, empty{std::vector<std::uint32_t>{}};
 	test_table table{8, 1};
 	empty.key[0] = 11; // hashes to bucket 3, as the keyed entry does
@@ -256,7 +259,12 @@ TEST(ChainShapes, AFailedRemoveEntryLeavesTheEntryAsItWas)
 	std::memset(static_cast<void *>(&zeroed.entry), 0, sizeof zeroed.entry);
 	stray.entry.next = &here.entry; // a stale link from earlier use
 
-	for (record *r : {&elsewhere, &stray, &zeroed}) {
+	// The checked build answers the first two too, and aborts on the
+	// entry that was never initialised.
+	std::vector<record *> refused = {&elsewhere, &stray};
+	if (!checked_build)
+		refused.push_back(&zeroed);
+	for (record *r : refused) {
 		auto table_before = image(table);
 		auto entry_before = image_of(*r);
 		EXPECT_EQ(zelvarke_remove_entry(table, &r->entry), 0);

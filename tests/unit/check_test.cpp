@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "checked_build.hpp"
 #include "record.hpp"
 
 namespace {
@@ -61,6 +62,7 @@ TEST_F(Check, ASoundTablePassesAndIsLeftAsItWas)
 struct corruption {
 	std::string name;
 	std::function<std::function<void()>(Check &)> apply;
+	bool checked_build_aborts = false; // the corrupting call aborts there
 };
 
 void PrintTo(const corruption &c, std::ostream *os)
@@ -73,6 +75,8 @@ class CheckCorrupt : public Check,
 
 TEST_P(CheckCorrupt, IsReportedWithoutChangingAByte)
 {
+	if (checked_build && GetParam().checked_build_aborts)
+		GTEST_SKIP() << "the checked build aborts on the corrupting call";
 	std::function<void()> repair = GetParam().apply(*this);
 	auto before = take();
 	EXPECT_EQ(zelvarke_check_table(table), 0);
@@ -145,5 +149,6 @@ INSTANTIATE_TEST_SUITE_P(
 					   c.r4.entry.next = nullptr;
 					   c.r4.entry.state = ZELVARKE_STATE_LINKED;
 				   };
-			   }}),
+			   },
+			   true}),
 	[](const auto &p) { return p.param.name; });

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "rirevozove.hpp"
+#include "scribble.hpp"
 
 namespace {
 
@@ -406,10 +407,15 @@ TEST_F(Cxx, FindBatchFillsExactlyTheSlotsItHas)
 }
 
 // The documented expiry idiom: erase and free the record the loop stands
-// on. Run under AddressSanitizer or valgrind, a read of the freed record
-// is reported.
+// on. Each record is scribbled over before it is freed, so that an
+// iterator that stepped from a freed record would go astray here too; run
+// under AddressSanitizer or valgrind, any read of it is reported.
 TEST(CxxIteration, ErasingAndFreeingTheCurrentRecordIsSafe)
 {
+	const auto poison_and_free = [](connection &c) {
+		scribble_over(c);
+		delete &c;
+	};
 	flow_table table = flow_table::create(5);
 	std::set<int> kept;
 	for (int i = 0; i < 60; ++i) {
@@ -423,7 +429,7 @@ TEST(CxxIteration, ErasingAndFreeingTheCurrentRecordIsSafe)
 		ASSERT_LE(++visited, 60u);
 		if (each.id % 3 != 0) {
 			ASSERT_TRUE(table.erase(each));
-			delete &each;
+			poison_and_free(each);
 		} else {
 			kept.insert(each.id);
 		}
@@ -436,7 +442,7 @@ TEST(CxxIteration, ErasingAndFreeingTheCurrentRecordIsSafe)
 		ASSERT_LE(++left, kept.size());
 		EXPECT_EQ(kept.count(each.id), 1u);
 		table.erase(each);
-		delete &each;
+		poison_and_free(each);
 	}
 	EXPECT_TRUE(table.empty());
 }

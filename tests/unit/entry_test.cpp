@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "checked_build.hpp"
 #include "record.hpp"
 
 TEST(Entry, InitPreparesAFreeUnlinkedHeaderAndLeavesTheKey)
@@ -35,6 +36,7 @@ TEST(Entry, StateAndKeyLengthShareTheFourthByte)
 
 TEST(Entry, InitKeepsOnlyTheLowBitsOfTagAndLength)
 {
+	SKIP_IN_CHECKED_BUILD();
 	record r;
 	zelvarke_init_entry(&r.entry, &r, 0x1A5, 17);
 	EXPECT_EQ(r.entry.tag, 0xA5);

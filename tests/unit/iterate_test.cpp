@@ -1,11 +1,11 @@
 #include <climits>
-#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "table_block.hpp"
 #include "record.hpp"
+#include "scribble.hpp"
 
 namespace {
 
@@ -133,7 +133,7 @@ TEST(SafeWalk, TheBodyMayRemoveAndFreeTheCurrentEntry)
 				 : zelvarke_remove_entry(table, e),
 			  1);
 		by_key = !by_key;
-		std::memset(static_cast<void *>(r), 0xA5, sizeof *r);
+		scribble_over(*r);
 		delete r;
 	}
 	EXPECT_EQ(seen, expected);

@@ -53,7 +53,11 @@ TEST_P(Model, RandomOperationsAgreeWithAMap)
 		return key;
 	};
 
+	// Initialised before first use, as callers must: remove_entry() is
+	// also asked of records never inserted.
 	std::vector<record> pool(64);
+	for (record &r : pool)
+		zelvarke_init_entry(&r.entry, &r, 0, key_words);
 	test_table table(make_table(GetParam()));
 	ASSERT_NE(static_cast<zelvarke_table *>(table), nullptr);
 	std::map<model_key, record *> model;

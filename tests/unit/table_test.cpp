@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "table_block.hpp"
+#include "checked_build.hpp"
 #include "record.hpp"
 
 TEST(Table, CreationSetsTheHeaderAndEmptyBuckets)
@@ -88,6 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Table, KeyLengthsUpToFifteenAndBelowOneAreAccepted)
 {
+	SKIP_IN_CHECKED_BUILD();
 	for (int key_words : {15, 1, 0, -1, INT_MIN})
 		EXPECT_NE(zelvarke_init_table(4, key_words), nullptr)
 			<< key_words;
@@ -130,6 +132,8 @@ class Hash : public ::testing::TestWithParam<hash_case> {};
 TEST_P(Hash, IsTheXorOfTheTablesKeyWordsModuloTheBucketCount)
 {
 	const hash_case &c = GetParam();
+	if (checked_build && c.key_words < 0)
+		GTEST_SKIP() << "the checked build aborts on a key length below 0";
 	zelvarke_table *table = zelvarke_init_table(c.bucket_count, c.key_words);
 	ASSERT_NE(table, nullptr);
 	EXPECT_EQ(zelvarke_keys_to_index(table, c.key.data()), c.expected);
