@@ -1,9 +1,12 @@
 /*
- * A small flow table: each connection record embeds an entry with its
- * 4-word key (addresses, ports, protocol) right behind it. The program
- * links heap-allocated records into a table, finds one by key, walks the
- * table expiring idle flows (removing and freeing them as it goes), checks
- * the table and at the end frees every record it still holds.
+ * A small flow table: each flow record embeds an entry with its 4-word key
+ * (addresses, ports, protocol) right behind it. Packets arrive; the first
+ * packet of a flow creates the flow's record with zelvarke_find_or_insert()
+ * (one walk of the chain, where a find then an insert would walk it twice)
+ * and the later ones are counted in it. Then the program finds a flow by
+ * key, walks the table, expires the idle flows (removing and freeing them
+ * as it walks), checks the table, and at the end empties it with
+ * zelvarke_clear(), which hands each record it unlinks to free.
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -15,20 +18,22 @@
 
 struct flow {
 	unsigned packets;
+	unsigned last_seen; /* the tick of the flow's latest packet */
 	zelvarke_entry entry;
 	uint32_t key[FLOW_KEY_WORDS]; /* must directly follow the entry */
 };
 
-static void flow_init(struct flow *f, uint32_t src, uint32_t dst,
-		      uint16_t sport, uint16_t dport, unsigned packets)
+struct packet {
+	uint32_t src, dst;
+	uint16_t sport, dport;
+};
+
+static void key_of_packet(const struct packet *p, uint32_t key[FLOW_KEY_WORDS])
 {
-	memset(f, 0, sizeof(*f));
-	f->packets = packets;
-	zelvarke_init_entry(&f->entry, f, 0, FLOW_KEY_WORDS);
-	f->key[0] = src;
-	f->key[1] = dst;
-	f->key[2] = (uint32_t)sport << 16 | dport;
-	f->key[3] = 6; /* TCP */
+	key[0] = p->src;
+	key[1] = p->dst;
+	key[2] = (uint32_t)p->sport << 16 | p->dport;
+	key[3] = 6; /* TCP */
 }
 
 static struct flow *flow_of(zelvarke_entry *entry)
@@ -36,16 +41,43 @@ static struct flow *flow_of(zelvarke_entry *entry)
 	return ZELVARKE_ENTRY_DATA(entry);
 }
 
+/*
+ * The flow a packet belongs to, created on the flow's first packet. *spare
+ * is a record kept ready for the next new flow: the lookup needs the key in
+ * a record, and when the flow exists already the record is kept for the
+ * next packet instead of being freed. NULL when out of memory.
+ */
+static struct flow *flow_of_packet(zelvarke_table *table, const struct packet *p,
+				   struct flow **spare)
+{
+	struct flow *f = *spare ? *spare : malloc(sizeof(*f));
+	zelvarke_entry *e;
+
+	if (!f)
+		return NULL;
+	memset(f, 0, sizeof(*f));
+	zelvarke_init_entry(&f->entry, f, 0, FLOW_KEY_WORDS);
+	key_of_packet(p, f->key);
+	e = zelvarke_find_or_insert(table, &f->entry);
+	if (e == &f->entry) {
+		*spare = NULL; /* linked: the table holds it now */
+		return f;
+	}
+	*spare = f;
+	return flow_of(e);
+}
+
 /* Removes and frees every flow for which idle() holds; the safe walk has
  * already fetched the next entry when the body frees the current one. */
-static int expire(zelvarke_table *table, int (*idle)(const struct flow *))
+static int expire(zelvarke_table *table, int (*idle)(const struct flow *, unsigned),
+		  unsigned now)
 {
 	zelvarke_entry *e, *next;
 	int context, expired = 0;
 
 	ZELVARKE_FOR_EACH_SAFE(table, e, next, context) {
 		struct flow *f = flow_of(e);
-		if (idle(f) && zelvarke_remove_entry(table, e)) {
+		if (idle(f, now) && zelvarke_remove_entry(table, e)) {
 			free(f);
 			expired++;
 		}
@@ -53,55 +85,59 @@ static int expire(zelvarke_table *table, int (*idle)(const struct flow *))
 	return expired;
 }
 
-static int no_packets(const struct flow *f)
+/* No packet in the last five ticks. */
+static int idle_for_a_while(const struct flow *f, unsigned now)
 {
-	return f->packets == 0;
+	return now - f->last_seen > 5;
 }
 
-static int any_flow(const struct flow *f)
+/* zelvarke_clear()'s dispose: the entry is unlinked and its next link read
+ * by then, so the record may go. */
+static void free_flow(zelvarke_entry *entry, void *context)
 {
-	(void)f;
-	return 1;
+	(void)context;
+	free(flow_of(entry));
 }
 
 int main(void)
 {
+	/* Six flows from one client to port 443 of six servers; flow i
+	 * comes from port 40000 + i. The stream names the flow of each
+	 * packet. */
+	static const int stream[] = {0, 1, 2, 0, 3, 1, 4, 0, 5, 1, 2, 4, 0, 1, 4};
+	const unsigned ticks = sizeof(stream) / sizeof(stream[0]);
 	zelvarke_table *table = zelvarke_init_table(7, FLOW_KEY_WORDS);
-	int i, passed;
+	struct flow *spare = NULL;
+	unsigned tick;
+	int expired, passed, cleared;
 
 	if (!table) {
 		fprintf(stderr, "out of memory\n");
 		return 1;
 	}
-	for (i = 0; i < 6; i++) {
-		struct flow *f = malloc(sizeof(*f));
+	for (tick = 0; tick < ticks; tick++) {
+		const struct packet p = {0x0a000001u, 0x0a000002u + (uint32_t)stream[tick],
+					 (uint16_t)(40000 + stream[tick]), 443};
+		struct flow *f = flow_of_packet(table, &p, &spare);
 		if (!f) {
 			fprintf(stderr, "out of memory\n");
 			return 1;
 		}
-		flow_init(f, 0x0a000001u, 0x0a000002u + (uint32_t)i,
-			  (uint16_t)(40000 + i), 443, 10u * (unsigned)i);
-		if (!zelvarke_insert(table, &f->entry)) {
-			fprintf(stderr, "flow %d refused\n", i);
-			free(f);
-			return 1;
-		}
+		f->packets++;
+		f->last_seen = tick;
 	}
-	/* The same key again is refused: keys are unique in a table. */
-	{
-		struct flow twin;
-		flow_init(&twin, 0x0a000001u, 0x0a000002u, 40000, 443, 0);
-		printf("duplicate insert: %d\n",
-		       zelvarke_insert(table, &twin.entry));
-	}
+	free(spare); /* the record kept for a flow that did not come */
+	printf("%u packets, %d flows\n", ticks, table->entry_count);
 
 	/* Find by key. */
 	{
-		uint32_t key[FLOW_KEY_WORDS] = {0x0a000001u, 0x0a000005u,
-						(uint32_t)40003 << 16 | 443, 6};
-		zelvarke_entry *found = zelvarke_find(table, key);
-		printf("found flow with %u packets\n",
-		       found ? flow_of(found)->packets : 0u);
+		const struct packet p = {0x0a000001u, 0x0a000003u, 40001, 443};
+		uint32_t key[FLOW_KEY_WORDS];
+		zelvarke_entry *found;
+
+		key_of_packet(&p, key);
+		found = zelvarke_find(table, key);
+		printf("found flow with %u packets\n", found ? flow_of(found)->packets : 0u);
 	}
 
 	/* Walk every flow, in bucket order. This walk frees nothing, so the
@@ -109,24 +145,23 @@ int main(void)
 	{
 		int context;
 		zelvarke_entry *e;
-		unsigned total = 0;
 		for (e = zelvarke_get_another_entry(table, NULL, &context); e;
 		     e = zelvarke_get_another_entry(table, e, &context)) {
 			struct flow *f = flow_of(e);
-			printf("bucket %d: port %u, %u packets\n", context,
-			       (unsigned)(f->key[2] >> 16), f->packets);
-			total += f->packets;
+			printf("bucket %d: port %u, %u packets, last at tick %u\n", context,
+			       (unsigned)(f->key[2] >> 16), f->packets, f->last_seen);
 		}
-		printf("%u packets in all\n", total);
 	}
 
 	/* Expire the idle flows: each is unlinked, then freed. */
-	i = expire(table, no_packets);
-	printf("expired %d idle, %d left\n", i, table->entry_count);
-	passed = zelvarke_check_tables() && table->entry_count == 5;
+	expired = expire(table, idle_for_a_while, ticks);
+	printf("expired %d idle, %d left\n", expired, table->entry_count);
+	passed = zelvarke_check_tables() && expired == 2 && table->entry_count == 4;
 	printf("table check: %s\n", passed ? "passed" : "FAILED");
 
-	/* The table lives on; the records are ours to free. */
-	printf("freed the remaining %d\n", expire(table, any_flow));
-	return passed && table->entry_count == 0 ? 0 : 1;
+	/* The table lives on, empty, for whatever comes next; the records are
+	 * ours to free, and clear hands each one over. */
+	cleared = zelvarke_clear(table, free_flow, NULL);
+	printf("cleared and freed the remaining %d\n", cleared);
+	return passed && cleared == 4 && table->entry_count == 0 ? 0 : 1;
 }

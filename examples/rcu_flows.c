@@ -1,14 +1,19 @@
 /*
  * Lookups that never wait, with liburcu: packet threads look flows up
  * inside read-side sections, with no lock, while one control thread adds
- * new flows and expires old ones. An expired flow is unlinked at once but
- * freed only after a grace period, when no reader can still be holding it.
+ * new flows, expires old ones and updates the permanent ones. An expired
+ * flow is unlinked at once but freed only after a grace period, when no
+ * reader can still be holding it. A permanent flow is updated by copy and
+ * replace: the control thread copies the record, changes the copy and puts
+ * it in the old one's place with zelvarke_replace(), so that a reader finds
+ * the old record or the new one, never neither; the old one is freed after
+ * a grace period, as an expired one is.
  *
- * The rules: one thread changes the table (insert and both removals); any
- * number look it up or walk it, each inside rcu_read_lock() and
- * rcu_read_unlock(), and use what they found only inside that section; a
- * removed record is freed, reused or given a new key only after a grace
- * period (call_rcu() or synchronize_rcu()).
+ * The rules: one thread changes the table (insert, replace and both
+ * removals); any number look it up or walk it, each inside rcu_read_lock()
+ * and rcu_read_unlock(), and use what they found only inside that section;
+ * a removed or replaced record is freed, reused or given a new key only
+ * after a grace period (call_rcu() or synchronize_rcu()).
  *
  * Build: cc rcu_flows.c -lrirevozove -lurcu -lurcu-common -lpthread
  */
@@ -25,6 +30,7 @@
 struct flow {
 	struct rcu_head rcu; /* for call_rcu() */
 	unsigned service;
+	unsigned long version; /* how often the record was updated */
 	zelvarke_entry entry;
 	uint32_t key[2]; /* source and destination address, behind the entry */
 };
@@ -54,6 +60,36 @@ static void free_flow(struct rcu_head *head)
 	free((struct flow *)head);
 }
 
+/*
+ * The control thread's update of a permanent flow: copy the record, change
+ * the copy, link it in the old one's place, and free the old one once no
+ * reader can be holding it. The old record stays readable, and readers
+ * standing on it step on through its own next link, until then. Returns 1
+ * when the old record was the one replaced.
+ */
+static int update_flow(uint32_t source, uint32_t destination)
+{
+	uint32_t key[2] = {source, destination};
+	zelvarke_entry *e = zelvarke_find(flows, key), *replaced = NULL;
+	struct flow *old, *copy;
+
+	if (!e)
+		return 0;
+	old = zelvarke_get_data(e);
+	copy = malloc(sizeof *copy);
+	if (!copy)
+		abort();
+	*copy = *old;
+	zelvarke_init_entry(&copy->entry, copy, 0, 2); /* a free entry, key kept */
+	copy->version++;
+	if (!zelvarke_replace(flows, &copy->entry, &replaced) || replaced != &old->entry) {
+		free(copy);
+		return 0;
+	}
+	call_rcu(&old->rcu, free_flow);
+	return 1;
+}
+
 /* A packet thread: looks up a permanent flow, then a passing one. */
 static void *packets(void *arg)
 {
@@ -68,8 +104,15 @@ static void *packets(void *arg)
 		key[0] = 0x0a000000u | i % permanent;
 		key[1] = 0x0a000001u;
 		e = zelvarke_find(flows, key);
-		if (!e || ((struct flow *)zelvarke_get_data(e))->service != 80)
-			lost[id]++;
+		if (e) {
+			/* Maybe a record already replaced by its update: it
+			 * stays readable until rcu_read_unlock(). */
+			struct flow *f = zelvarke_get_data(e);
+			if (f->key[0] != key[0] || f->service != 80)
+				lost[id]++;
+		} else {
+			lost[id]++; /* an update must never hide the flow */
+		}
 		key[0] = 0xc0a80000u | i % 4096;
 		e = zelvarke_find(flows, key);
 		if (e) {
@@ -91,7 +134,7 @@ int main(void)
 	pthread_t threads[readers];
 	struct flow *passing[batch] = {0};
 	zelvarke_entry *e;
-	long missed = 0;
+	long missed = 0, updates = 0, failed_updates = 0;
 	uint32_t round;
 	int context, i;
 
@@ -105,12 +148,17 @@ int main(void)
 	for (i = 0; i < readers; i++)
 		pthread_create(&threads[i], NULL, packets, (void *)(intptr_t)i);
 
-	/* The control thread, while the readers run: each round adds a flow
-	 * and expires the one added eight rounds before, which call_rcu()
-	 * frees once every reader that might hold it has left its read-side
-	 * section. */
+	/* The control thread, while the readers run: each round updates a
+	 * permanent flow, adds a flow and expires the one added eight rounds
+	 * before, which call_rcu() frees once every reader that might hold it
+	 * has left its read-side section. */
 	for (round = 0; uatomic_read(&finished) < readers; round++) {
 		struct flow **slot = &passing[round % batch];
+
+		if (update_flow(0x0a000000u | round % permanent, 0x0a000001u))
+			updates++;
+		else
+			failed_updates++;
 
 		if (round % 1024 == 1023) {
 			/* Now and then all at once: unlink the batch, wait
@@ -148,7 +196,9 @@ int main(void)
 	rcu_barrier(); /* every call_rcu() callback has run */
 	rcu_unregister_thread();
 
-	printf("%d readers, %d lookups each, beside inserts and expiries: %s\n", readers,
-	       2 * lookups, missed == 0 ? "every answer right" : "wrong answers");
-	return missed == 0 && flows->entry_count == 0 ? 0 : 1;
+	if (failed_updates)
+		fprintf(stderr, "%ld updates found no flow to replace\n", failed_updates);
+	printf("%d readers, %d lookups each, beside inserts, expiries and %ld updates: %s\n",
+	       readers, 2 * lookups, updates, missed == 0 ? "every answer right" : "wrong answers");
+	return missed == 0 && failed_updates == 0 && flows->entry_count == 0 ? 0 : 1;
 }
