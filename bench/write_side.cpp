@@ -12,9 +12,6 @@
 //                       cds_lfht_add_replace) against a removal then an
 //                       insert (the "-two" contenders, and Boost, which has
 //                       no replace for its hashed sets).
-//   clear               a full table emptied, without and with a dispose
-//                       callback, against Boost's clear and
-//                       clear_and_dispose.
 //
 // Like for like: every table holds the same N records of random 1- or
 // 4-word keys (bench/workload.hpp), in the record shapes of
@@ -27,10 +24,9 @@
 // that rule. No reader runs beside the writer, so a removed or replaced
 // record is reused at once by every contender.
 //
-// Timing: each batch (a flow batch of 128 or 1 024 keys, 256 replacements,
-// one clear) is timed on its own, so that the work between batches -
-// removing the records a flow batch created, filling a cleared table again
-// - stays out of the figures (batch_clock). A run checks every answer and
+// Timing: each batch (a flow batch of 128 or 1 024 keys, 256 replacements)
+// is timed on its own, so that the work between batches - removing the
+// records a flow batch created - stays out of the figures (batch_clock). A run checks every answer and
 // aborts on a wrong one.
 //
 // Benchmark names are operation/N=n/<W>w-random/<shape>/contender;
@@ -149,7 +145,7 @@ private:
 // --- the library -------------------------------------------------------------
 
 // Tables live for the process; an emptied one serves the next workload of
-// its size (which zelvarke_clear() allows).
+// its size.
 zelvarke_table *empty_table(std::size_t n, int words)
 {
 	static std::map<std::pair<std::size_t, int>, zelvarke_table *> made;
@@ -191,7 +187,14 @@ template <int W, shape S> struct library_part {
 	}
 	void insert(record &r) { require(zelvarke_insert(table, &r.hook.entry) == 1, "insert refused"); }
 	// Unlinks every record, so that they may go; the table serves again.
-	void empty() { zelvarke_clear(table, nullptr, nullptr); }
+	void empty()
+	{
+		zelvarke_entry *e, *next;
+		int context;
+		ZELVARKE_FOR_EACH_SAFE(table, e, next, context)
+			zelvarke_remove_entry(table, e);
+		require(table->entry_count == 0, "records left in a table");
+	}
 };
 
 // --- Boost.Intrusive ---------------------------------------------------------
@@ -893,111 +896,6 @@ void replace_records(benchmark::State &state, typename Contender::part &table,
 	clock.report(state.iterations() * replaces_per_iteration);
 }
 
-// --- clear -------------------------------------------------------------------
-
-template <typename Part> struct full : Part {
-	using record = typename Part::record;
-	records_of<record> records;
-
-	explicit full(const workload &w) : Part(w.n), records(w.n)
-	{
-		for (std::size_t i = 0; i < w.n; ++i)
-			Part::fill(records[i], w.key(i), static_cast<std::uint32_t>(i));
-	}
-	~full() { this->empty(); }
-	full(const full &) = delete;
-	full &operator=(const full &) = delete;
-};
-
-template <int W, shape S> struct library_full : full<library_part<W, S>> {
-	explicit library_full(const workload &w) : full<library_part<W, S>>(w) { refill(); }
-	void refill()
-	{
-		for (auto &r : this->records)
-			this->insert(r);
-	}
-};
-
-template <int W, shape S> struct boost_full : full<boost_part<W, S>> {
-	explicit boost_full(const workload &w) : full<boost_part<W, S>>(w) { refill(); }
-	void refill()
-	{
-		for (auto &r : this->records)
-			this->insert(r);
-	}
-};
-
-void count_disposed(zelvarke_entry *, void *count) { ++*static_cast<std::size_t *>(count); }
-
-template <int W, shape S> struct c_clear {
-	library_full<W, S> &t;
-	std::size_t clear() { return static_cast<std::size_t>(zelvarke_clear(t.table, nullptr, nullptr)); }
-};
-
-template <int W, shape S> struct c_clear_dispose {
-	library_full<W, S> &t;
-	std::size_t clear()
-	{
-		std::size_t disposed = 0;
-		const auto unlinked = static_cast<std::size_t>(zelvarke_clear(t.table, count_disposed, &disposed));
-		return unlinked == disposed ? unlinked : 0;
-	}
-};
-
-template <int W, shape S> struct cxx_clear {
-	library_full<W, S> &t;
-	std::size_t clear() { return t.cxx.clear(); }
-};
-
-template <int W, shape S> struct cxx_clear_dispose {
-	library_full<W, S> &t;
-	std::size_t clear()
-	{
-		std::size_t disposed = 0;
-		const std::size_t unlinked = t.cxx.clear_and_dispose([&disposed](auto &) { ++disposed; });
-		return unlinked == disposed ? unlinked : 0;
-	}
-};
-
-template <int W, shape S> struct boost_clear {
-	boost_full<W, S> &t;
-	std::size_t clear()
-	{
-		const std::size_t size = t.table.size();
-		t.table.clear();
-		return size;
-	}
-};
-
-template <int W, shape S> struct boost_clear_dispose {
-	boost_full<W, S> &t;
-	std::size_t clear()
-	{
-		std::size_t disposed = 0;
-		t.table.clear_and_dispose([&disposed](auto *) { ++disposed; });
-		return disposed;
-	}
-};
-
-template <typename Contender> [[gnu::noinline]] std::size_t measured_clear(Contender &c)
-{
-	return c.clear();
-}
-
-// ns per record; the table is filled again, untimed, after each clear.
-template <typename Contender> void clear_table(benchmark::State &state, Contender c)
-{
-	batch_clock clock(state);
-	std::int64_t records = 0;
-	for (auto _ : state) {
-		const std::size_t cleared = clock.time([&] { return measured_clear(c); });
-		require(cleared == c.t.n, "a clear unlinked a wrong number of records");
-		c.t.refill();
-		records += static_cast<std::int64_t>(cleared);
-	}
-	clock.report(records);
-}
-
 // --- the worlds --------------------------------------------------------------
 
 // The tables of one workload and one group of benchmarks, each built when a
@@ -1050,14 +948,6 @@ template <int W, shape S> struct replace_world {
 	}
 	replace_world(const replace_world &) = delete;
 	replace_world &operator=(const replace_world &) = delete;
-};
-
-template <int W, shape S> struct clear_world {
-	workload w;
-	lazy<library_full<W, S>> lib;
-	lazy<boost_full<W, S>> boost;
-
-	explicit clear_world(workload &&from) : w(std::move(from)) {}
 };
 
 // One world in memory at a time, replaced when a benchmark of another
@@ -1161,31 +1051,6 @@ public:
 		}
 	}
 
-	void clears(int rounds)
-	{
-		using world = clear_world<W, S>;
-		for (int round = 0; round < rounds; ++round) {
-			add<world>("clear", "c", 2, [](world &wd, benchmark::State &s) {
-				clear_table(s, c_clear<W, S>{wd.lib.get(wd.w)});
-			});
-			add<world>("clear", "c-dispose", 2, [](world &wd, benchmark::State &s) {
-				clear_table(s, c_clear_dispose<W, S>{wd.lib.get(wd.w)});
-			});
-			add<world>("clear", "cxx", 2, [](world &wd, benchmark::State &s) {
-				clear_table(s, cxx_clear<W, S>{wd.lib.get(wd.w)});
-			});
-			add<world>("clear", "cxx-dispose", 2, [](world &wd, benchmark::State &s) {
-				clear_table(s, cxx_clear_dispose<W, S>{wd.lib.get(wd.w)});
-			});
-			add<world>("clear", "boost", 2, [](world &wd, benchmark::State &s) {
-				clear_table(s, boost_clear<W, S>{wd.boost.get(wd.w)});
-			});
-			add<world>("clear", "boost-dispose", 2, [](world &wd, benchmark::State &s) {
-				clear_table(s, boost_clear_dispose<W, S>{wd.boost.get(wd.w)});
-			});
-		}
-	}
-
 private:
 	template <typename World, typename Run>
 	void add(const std::string &op, const char *who, int group, Run run)
@@ -1198,8 +1063,6 @@ private:
 		b->UseManualTime(); // batch_clock's figures
 		if (fixed_iterations > 0)
 			b->Iterations(fixed_iterations);
-		else if (group == 2 && n >= 1000000)
-			b->Iterations(3); // each refill of 2 M records takes a good part of a second
 	}
 
 	std::size_t n_;
@@ -1211,7 +1074,6 @@ template <int W, shape S> void register_workload(std::size_t n, int rounds)
 	registrar<W, S> r(n);
 	r.flows(rounds);
 	r.replacements(rounds);
-	r.clears(rounds);
 }
 
 } // namespace

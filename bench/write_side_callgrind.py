@@ -10,8 +10,8 @@ number of iterations (--iterations) under
 
     valgrind --tool=callgrind --toggle-collect='*measured_*'
 
-so that only the timed functions (measured_flow, measured_replace,
-measured_clear) and what they call are counted: the world's construction,
+so that only the timed functions (measured_flow, measured_replace) and
+what they call are counted: the world's construction,
 the untimed clean-up between batches and the benchmark library are not.
 Instructions per operation = the instructions collected / the operations
 the row reports (its "ops" counter). "in the library" is the part spent in
@@ -30,7 +30,6 @@ CONTENDERS = {
     "create90": ["c", "c-two", "cxx", "cxx-two", "boost-check", "boost-two", "lfht", "lfht-two"],
     "create10": ["c", "c-two", "cxx", "cxx-two", "boost-check", "boost-two", "lfht", "lfht-two"],
     "replace": ["c", "c-two", "cxx", "cxx-two", "boost-two", "lfht", "lfht-two"],
-    "clear": ["c", "c-dispose", "cxx", "cxx-dispose", "boost", "boost-dispose"],
 }
 SIZES = [1000, 100000]
 WORDS = [1, 4]
@@ -90,7 +89,7 @@ def main():
             results[key] = (total, lib)
 
     columns = [(n, w) for n in SIZES for w in WORDS]
-    print("Instructions per operation (per record for clear), callgrind; "
+    print("Instructions per operation, callgrind; "
           "each cell: all instructions of the timed loop (of them, in the "
           "shared library).\n")
     for op, whos in CONTENDERS.items():

@@ -7,7 +7,7 @@
 First the ratios of one call to the two calls it saves (find_or_insert
 against find + insert, replace against remove + insert), the target marked
 where there is one; then the ratios to the peers; then one table of times
-per operation. Each figure is ns per operation (per record for clear), the
+per operation. Each figure is ns per operation, the
 median of the rounds; every ratio is taken between figures of one run."""
 import json
 import statistics
@@ -22,10 +22,6 @@ NAMES = {
     "boost-two": "Boost, two calls",
     "lfht": "cds_lfht, one call",
     "lfht-two": "cds_lfht, two calls",
-    "c-dispose": "C, dispose",
-    "cxx-dispose": "C++ clear_and_dispose",
-    "boost": "Boost clear",
-    "boost-dispose": "Boost clear_and_dispose",
 }
 OPERATIONS = {
     "create90": ("create on a miss, 90 % new keys",
@@ -34,8 +30,6 @@ OPERATIONS = {
                  ["c", "c-two", "cxx", "cxx-two", "boost-check", "boost-two", "lfht", "lfht-two"]),
     "replace": ("replace a record by its updated copy",
                 ["c", "c-two", "cxx", "cxx-two", "boost-two", "lfht", "lfht-two"]),
-    "clear": ("clear a full table (ns per record)",
-              ["c", "c-dispose", "cxx", "cxx-dispose", "boost", "boost-dispose"]),
 }
 # (label, operation, contender, over, bound or None)
 ONE_OR_TWO = [
@@ -53,8 +47,6 @@ PEERS = [
     ("zelvarke_replace / Boost erase + insert", "replace", "c", "boost-two"),
     ("C++ replace / Boost erase + insert", "replace", "cxx", "boost-two"),
     ("zelvarke_replace / cds_lfht_add_replace", "replace", "c", "lfht"),
-    ("zelvarke_clear / Boost clear", "clear", "c", "boost"),
-    ("C++ clear / Boost clear", "clear", "cxx", "boost"),
 ]
 
 
@@ -127,7 +119,7 @@ def print_summary(found, bounds):
 
 def print_times(ns, rounds):
     print("### Times\n")
-    print("ns per operation (per record for clear)"
+    print("ns per operation"
           + (f", the median of {rounds} rounds" if rounds > 1 else "")
           + "; in brackets the ratio to the first column.\n")
     for op, (title, columns) in OPERATIONS.items():

@@ -5,8 +5,8 @@
  * (one walk of the chain, where a find then an insert would walk it twice)
  * and the later ones are counted in it. Then the program finds a flow by
  * key, walks the table, expires the idle flows (removing and freeing them
- * as it walks), checks the table, and at the end empties it with
- * zelvarke_clear(), which hands each record it unlinks to free.
+ * as it walks), checks the table, and at the end expires every flow the
+ * same way, leaving the table empty for whatever comes next.
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -91,12 +91,12 @@ static int idle_for_a_while(const struct flow *f, unsigned now)
 	return now - f->last_seen > 5;
 }
 
-/* zelvarke_clear()'s dispose: the entry is unlinked and its next link read
- * by then, so the record may go. */
-static void free_flow(zelvarke_entry *entry, void *context)
+/* Every flow, at the end. */
+static int any_flow(const struct flow *f, unsigned now)
 {
-	(void)context;
-	free(flow_of(entry));
+	(void)f;
+	(void)now;
+	return 1;
 }
 
 int main(void)
@@ -160,8 +160,8 @@ int main(void)
 	printf("table check: %s\n", passed ? "passed" : "FAILED");
 
 	/* The table lives on, empty, for whatever comes next; the records are
-	 * ours to free, and clear hands each one over. */
-	cleared = zelvarke_clear(table, free_flow, NULL);
-	printf("cleared and freed the remaining %d\n", cleared);
+	 * ours to free, so the last walk removes and frees them all. */
+	cleared = expire(table, any_flow, ticks);
+	printf("removed and freed the remaining %d\n", cleared);
 	return passed && cleared == 4 && table->entry_count == 0 ? 0 : 1;
 }
