@@ -2,8 +2,10 @@
 # release store there is a barrier and then a plain store ("dmb ish; str",
 # or one "stl" on ARMv8), and a relaxed one is the store alone, so:
 #   - every call that links or unlinks an entry (PUBLISHING) has a barrier,
-#     and each of its barriers is directly followed by a store: the store
-#     that publishes a link;
+#     and each of its barriers is followed by a store before any branch or
+#     other barrier: the store that publishes a link (the compiler may
+#     schedule a load or arithmetic between the two; a barrier orders every
+#     access before it against every access after it);
 #   - no lookup (LOOKUPS) has any barrier: readers order their loads by
 #     their address dependencies alone.
 # A call is taken with every function of the library it calls or jumps to
@@ -35,6 +37,9 @@ set(index -1)
 set(after_barrier FALSE)
 foreach(line IN LISTS lines)
   if(line MATCHES "^[0-9a-f]+ <([^>]+)>:$")
+    if(after_barrier)
+      list(APPEND unfollowed_${index} "the end of the function")
+    endif()
     list(APPEND functions "${CMAKE_MATCH_1}")
     math(EXPR index "${index} + 1")
     set(barriers_${index} 0)
@@ -47,10 +52,15 @@ foreach(line IN LISTS lines)
     continue()
   endif()
   set(mnemonic "${CMAKE_MATCH_1}")
-  if(after_barrier AND NOT mnemonic MATCHES "^str")
-    list(APPEND unfollowed_${index} "${line}")
+  if(after_barrier)
+    if(mnemonic MATCHES "^str")
+      set(after_barrier FALSE)
+    elseif(mnemonic MATCHES "^(dmb|dsb|stl|pop|ldm|cbn?z)"
+           OR mnemonic MATCHES "^(b|bl|blx|bx)(eq|ne|cs|hs|cc|lo|mi|pl|vs|vc|hi|ls|ge|lt|gt|le)?(\\.[wn])?$")
+      list(APPEND unfollowed_${index} "${line}")
+      set(after_barrier FALSE)
+    endif()
   endif()
-  set(after_barrier FALSE)
   if(mnemonic MATCHES "^(dmb|dsb)$")
     math(EXPR barriers_${index} "${barriers_${index}} + 1")
     set(after_barrier TRUE)
