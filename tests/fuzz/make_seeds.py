@@ -79,6 +79,16 @@ def seeds():
         prog += op(11, 2) + bytes([r]) + op(12, 2) + bytes([(r * 5) % 12, r % 2])
     prog += op(14, 2) + op(7, 2) + op(13, 2) + bytes([1]) + op(14, 2) + op(10, 2)
     out["write-side-mixed-lengths"] = bytes(prog)
+    # In table 2 (7 buckets, 2 words) record 0, key {1, 2}, lies behind
+    # record 1, whose empty key {3} hashes to the same bucket and equals
+    # every key: replacing record 0 must still be refused, and
+    # find-or-insert gives record 1.
+    prog = bytearray()
+    prog += op(0) + bytes([0, 2, 0, 1, 2, 0]) + op(11, 2) + bytes([0])
+    prog += op(0) + bytes([1, 0, 0, 3]) + op(1, 2) + bytes([1])
+    prog += op(12, 2) + bytes([0, 0]) + op(11, 2) + bytes([0]) + op(14, 2) + op(7, 2)
+    prog += op(12, 2) + bytes([1, 0]) + op(10, 2) + op(13, 2) + bytes([1])
+    out["write-side-behind-an-equal-key"] = bytes(prog)
     return out
 
 if __name__ == "__main__":
