@@ -433,12 +433,12 @@ TEST(WriteSideRefusals, NullArgumentsChangeNothing)
 // Key k of one word lies in bucket k % 8: chains of 3, 2 and 1 entries.
 TEST(Stats, AKnownSpreadAndAnEmptyTable)
 {
-	test_table table{8, 1};
-	expect_stats(stats_of(table), zelvarke_stats{0, 8, 0, 8, 0, {}});
-
 	std::vector<record> records;
 	for (std::uint32_t k : {0u, 8u, 16u, 3u, 11u, 5u})
 		records.emplace_back(std::vector<std::uint32_t>{k});
+	test_table table{8, 1}; // after the records: emptied before they go
+	expect_stats(stats_of(table), zelvarke_stats{0, 8, 0, 8, 0, {}});
+
 	for (record &r : records)
 		ASSERT_EQ(zelvarke_insert(table, &r.entry), 1);
 	const auto before = image(table);
