@@ -115,7 +115,7 @@ protected:
 	test_table table;
 	int bucket = -1;
 
-	OneChain(table_shape shape) : table(make_table(shape.key_words, shape.keyed)) {}
+	explicit OneChain(table_shape shape) : table(make_table(shape.key_words, shape.keyed)) {}
 
 	void build()
 	{
