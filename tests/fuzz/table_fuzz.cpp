@@ -4,13 +4,15 @@
 // each table should hold. Any disagreement aborts.
 //
 // The model keeps each bucket's chain in order, newest first, so that it
-// can predict find, removal and iteration exactly, including the odd cases:
+// can predict find, removal, iteration, find-or-insert, replacement, a
+// safe walk that removes every entry, and the stats exactly, including the odd cases:
 // entries whose own key length differs from the table's, and empty keys
 // that equal every key.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "rirevozove.h"
@@ -279,6 +281,129 @@ void op_iterate(int t, int remove_every)
 	EXPECT(context == (expected.empty() ? 0 : expected.back().first));
 }
 
+// find_or_insert returns the first entry of the chain that is the record
+// itself or has its key, changing nothing; with neither, the record is
+// linked at the front.
+void op_find_or_insert(int t, int index)
+{
+	record &r = records[index];
+	if (r.table >= 0 && r.table != t)
+		return;
+	model_table &m = tables[t];
+	auto &chain = m.chains[static_cast<std::size_t>(model_bucket(shapes[t], r.key))];
+	zelvarke_entry *expected = &r.entry;
+	for (int each : chain) {
+		if (each == index || model_compare(records[each], r.key) == 0) {
+			expected = &records[each].entry;
+			break;
+		}
+	}
+	EXPECT(zelvarke_find_or_insert(m.table, &r.entry) == expected);
+	if (expected == &r.entry && r.table != t) {
+		chain.insert(chain.begin(), index);
+		r.table = t;
+		++m.count;
+	}
+	EXPECT(r.entry.state ==
+	       (r.table >= 0 ? ZELVARKE_STATE_LINKED : ZELVARKE_STATE_FREE));
+}
+
+// replace puts the record in the place of the first entry with its key,
+// which keeps its own link and is marked free; with none, the record is
+// linked at the front. A record already in the chain is refused.
+void op_replace(int t, int index, bool ask)
+{
+	record &r = records[index];
+	if (r.table >= 0 && r.table != t)
+		return;
+	model_table &m = tables[t];
+	auto &chain = m.chains[static_cast<std::size_t>(model_bucket(shapes[t], r.key))];
+	zelvarke_entry *const untouched = &records[(index + 1) % record_count].entry;
+	zelvarke_entry *replaced = untouched;
+	const zelvarke_entry before = r.entry;
+	const int result = zelvarke_replace(m.table, &r.entry, ask ? &replaced : nullptr);
+	if (r.table == t) {
+		EXPECT(result == 0);
+		EXPECT(replaced == untouched);
+		EXPECT(r.entry.next == before.next && r.entry.state == before.state);
+		return;
+	}
+	EXPECT(result == 1);
+	EXPECT(r.entry.state == ZELVARKE_STATE_LINKED);
+	const int at = first_equal(chain, r.key);
+	if (at < 0) {
+		EXPECT(!ask || replaced == nullptr);
+		EXPECT(r.entry.next == (chain.empty() ? nullptr : &records[chain.front()].entry));
+		chain.insert(chain.begin(), index);
+		++m.count;
+	} else {
+		const std::size_t place = static_cast<std::size_t>(at);
+		record &old = records[chain[place]];
+		zelvarke_entry *after =
+			place + 1 < chain.size() ? &records[chain[place + 1]].entry : nullptr;
+		EXPECT(!ask || replaced == &old.entry);
+		EXPECT(old.entry.state == ZELVARKE_STATE_FREE);
+		EXPECT(old.entry.next == after);
+		EXPECT(r.entry.next == after);
+		old.table = -1;
+		chain[place] = index;
+	}
+	r.table = t;
+}
+
+// Every entry removed in one safe walk, as a program empties a table to
+// use it again: the walk visits the model's chains bucket by bucket, each
+// newest first, and each removal unlinks the entry the walk stands on.
+void op_remove_all(int t)
+{
+	model_table &m = tables[t];
+	std::vector<int> expected;
+	for (const auto &chain : m.chains)
+		expected.insert(expected.end(), chain.begin(), chain.end());
+	std::size_t visited = 0;
+	zelvarke_entry *e, *next;
+	int context;
+	ZELVARKE_FOR_EACH_SAFE(m.table, e, next, context) {
+		EXPECT(visited < expected.size());
+		EXPECT(e == &records[expected[visited]].entry);
+		EXPECT(zelvarke_remove_entry(m.table, e) == 1);
+		EXPECT(e->state == ZELVARKE_STATE_FREE);
+		++visited;
+	}
+	EXPECT(visited == expected.size());
+	for (std::size_t b = 0; b < m.chains.size(); ++b) {
+		EXPECT(ZELVARKE_TABLE_BUCKETS(m.table)[b] == nullptr);
+		for (int index : m.chains[b])
+			records[index].table = -1;
+		m.chains[b].clear();
+	}
+	m.count -= static_cast<int>(expected.size());
+	EXPECT(m.table->entry_count == m.count);
+}
+
+void op_stats(int t)
+{
+	const model_table &m = tables[t];
+	zelvarke_stats stats;
+	std::memset(&stats, 0xA5, sizeof stats);
+	EXPECT(zelvarke_get_stats(m.table, &stats) == 1);
+	std::int64_t entries = 0, empty = 0, longest = 0, hit_compares = 0;
+	for (const auto &chain : m.chains) {
+		const std::int64_t n = static_cast<std::int64_t>(chain.size());
+		entries += n;
+		empty += n == 0;
+		longest = n > longest ? n : longest;
+		hit_compares += n * (n + 1) / 2;
+	}
+	EXPECT(stats.entries == entries);
+	EXPECT(stats.empty_buckets == empty);
+	EXPECT(stats.longest_chain == longest);
+	EXPECT(stats.bucket_count == shapes[t].bucket_count);
+	EXPECT(stats.hit_compares == hit_compares);
+	for (std::int32_t word : stats.reserved)
+		EXPECT(word == 0);
+}
+
 void op_offset(reader &in)
 {
 	record &r = records[in.byte() % record_count];
@@ -337,7 +462,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	while (in.size) {
 		std::uint8_t op = in.byte();
 		int t = (op >> 4) % table_count;
-		switch ((op & 15) % 11) {
+		switch ((op & 15) % 15) {
 		case 0: op_set_key(in); break;
 		case 1:
 		case 2: op_insert(t, in); break;
@@ -354,6 +479,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 		case 8: op_iterate(t, 1 + in.byte() % 3); break;
 		case 9: op_offset(in); break;
 		case 10: op_check(t); break;
+		case 11: op_find_or_insert(t, in.byte() % record_count); break;
+		case 12: {
+			const int index = in.byte() % record_count;
+			op_replace(t, index, in.byte() % 2 == 0);
+			break;
+		}
+		case 13: op_remove_all(t); break;
+		case 14: op_stats(t); break;
 		}
 		EXPECT(tables[t].table->entry_count == tables[t].count);
 	}

@@ -1,9 +1,11 @@
 // The typed C++ layer, used as a C++ caller uses it, next to the C calls on
 // the same table.
 #include <array>
+#include <cstring>
 #include <random>
 #include <set>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -461,4 +463,93 @@ TEST(CxxLayout, StateAndKeyLengthShareTheEntrysFourthByte)
 	rirevozove::detail::set_state(&entry, ZELVARKE_STATE_FREE);
 	EXPECT_EQ(entry.state, unsigned{ZELVARKE_STATE_FREE});
 	EXPECT_EQ(entry.key_words, 0xAu);
+}
+
+// insert_or_find() answers as std::unordered_set::insert() does, in one
+// walk; a hook it cannot link gives no record unless the key is here.
+TEST_F(Cxx, InsertOrFindGivesTheRecordWithTheKeyAndWhetherItWasLinked)
+{
+	EXPECT_EQ(flows.insert_or_find(records[0]), std::make_pair(&records[0], true));
+	EXPECT_EQ(zelvarke_get_data(zelvarke_find(flows.c_table(), records[0].by_flow.key.data())),
+		  &records[0]);
+	connection twin = records[0];
+	EXPECT_EQ(flows.insert_or_find(twin), std::make_pair(&records[0], false));
+	EXPECT_FALSE(twin.by_flow.linked());
+	EXPECT_EQ(flows.insert_or_find(records[0]), std::make_pair(&records[0], false));
+	EXPECT_EQ(flows.size(), 1u);
+
+	flow_table other = flow_table::create(8);
+	ASSERT_TRUE(other.insert(records[1]));
+	EXPECT_EQ(flows.insert_or_find(records[1]), std::make_pair<connection *>(nullptr, false));
+	EXPECT_EQ(flows.size(), 1u);
+	connection twin_of_1 = records[1];
+	ASSERT_TRUE(flows.insert(twin_of_1));
+	EXPECT_EQ(flows.insert_or_find(records[1]), std::make_pair(&twin_of_1, false));
+	EXPECT_TRUE(flows.erase(twin_of_1));
+	EXPECT_TRUE(other.erase(records[1]));
+
+	flow_table none = flow_table::create(0);
+	EXPECT_EQ(none.insert_or_find(records[2]), std::make_pair<connection *>(nullptr, false));
+	EXPECT_FALSE(records[2].by_flow.linked());
+	EXPECT_TRUE(flows.check());
+}
+
+// {true, nullptr} is an insert; a refusal is {false, nullptr}.
+TEST_F(Cxx, ReplaceTellsItsRefusalsFromAnInsert)
+{
+	auto inserted = flows.replace(records[0]);
+	EXPECT_TRUE(inserted.linked);
+	EXPECT_EQ(inserted.replaced, nullptr);
+	EXPECT_EQ(flows.size(), 1u);
+
+	connection copy = records[0];
+	copy.id = 1000;
+	auto swapped = flows.replace(copy);
+	EXPECT_TRUE(swapped.linked);
+	EXPECT_EQ(swapped.replaced, &records[0]);
+	EXPECT_FALSE(records[0].by_flow.linked());
+	EXPECT_TRUE(copy.by_flow.linked());
+	EXPECT_EQ(flows.find(copy.by_flow.key), &copy);
+	EXPECT_EQ(flows.size(), 1u);
+
+	auto again = flows.replace(copy);
+	EXPECT_FALSE(again.linked);
+	EXPECT_EQ(again.replaced, nullptr);
+	EXPECT_EQ(flows.find(copy.by_flow.key), &copy);
+
+	flow_table other = flow_table::create(8);
+	ASSERT_TRUE(other.insert(records[1]));
+	auto elsewhere = flows.replace(records[1]);
+	EXPECT_FALSE(elsewhere.linked);
+	EXPECT_EQ(elsewhere.replaced, nullptr);
+	EXPECT_FALSE(flows.contains(records[1].by_flow.key));
+	EXPECT_TRUE(other.erase(records[1]));
+
+	flow_table none = flow_table::create(0);
+	auto empty_handle = none.replace(records[2]);
+	EXPECT_FALSE(empty_handle.linked);
+	EXPECT_FALSE(records[2].by_flow.linked());
+	EXPECT_EQ(flows.size(), 1u);
+	EXPECT_TRUE(flows.check());
+	EXPECT_TRUE(flows.erase(copy));
+}
+
+// The records are deleted as the table is emptied; under AddressSanitizer
+// or valgrind a read of one after its disposal is reported.
+TEST_F(Cxx, StatsAreTheCCallsFigures)
+{
+	for (connection &c : records)
+		ASSERT_TRUE(flows.insert(c));
+	zelvarke_stats by_c;
+	std::memset(&by_c, 0xFF, sizeof by_c);
+	ASSERT_EQ(zelvarke_get_stats(flows.c_table(), &by_c), 1);
+	const zelvarke_stats by_cxx = flows.stats();
+	EXPECT_EQ(std::memcmp(&by_c, &by_cxx, sizeof by_c), 0);
+	EXPECT_EQ(by_cxx.entries, 200);
+	EXPECT_EQ(by_cxx.bucket_count, 61);
+
+	const zelvarke_stats none = flow_table::create(0).stats();
+	EXPECT_EQ(none.entries, 0);
+	EXPECT_EQ(none.bucket_count, 0);
+	EXPECT_EQ(none.hit_compares, 0);
 }

@@ -1,8 +1,11 @@
 // The C calls and the inline C++ layer are one algorithm compiled twice:
-// mixed at random on one table, exclusive-or or keyed, they must agree with
-// each other and with a plain map of what the table holds. A second handle
-// made from the C table learns its hash from the library.
+// inserts, finds, removals, batches, walks, find-or-inserts, replacements,
+// stats and clears, mixed at random on one table, exclusive-or or keyed,
+// must agree with each other and with a plain map of what the table holds.
+// A second handle made from the C table learns its hash from the library.
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <random>
@@ -62,7 +65,7 @@ void run_mixed(int bucket_count, unsigned seed, std::optional<std::uint64_t> has
 		record &r = pool[random() % pool.size()];
 		const key k = random_key();
 		SCOPED_TRACE(std::string("step ").append(std::to_string(step)));
-		switch (random() % 6) {
+		switch (random() % 9) {
 		case 0: { // insert, unless linked
 			if (r.hook.linked())
 				break;
@@ -147,6 +150,73 @@ void run_mixed(int bucket_count, unsigned seed, std::optional<std::uint64_t> has
 			for (record *each : walk_c)
 				seen[each->hook.key] = each;
 			ASSERT_EQ(seen, model);
+			break;
+		}
+		case 6: { // find or insert: a free record under a key, or a linked one
+			if (!r.hook.linked())
+				r.hook.key = k;
+			record *holder = expected(r.hook.key);
+			record *answer;
+			if (by_c()) {
+				zelvarke_set_offset(&r.hook.entry, &r);
+				answer = record_of(zelvarke_find_or_insert(c, &r.hook.entry));
+				ASSERT_EQ(answer, holder ? holder : &r);
+			} else {
+				const auto [got, inserted] = table.insert_or_find(r);
+				ASSERT_EQ(got, holder ? holder : &r);
+				ASSERT_EQ(inserted, holder == nullptr);
+				answer = got;
+			}
+			if (!holder)
+				model[r.hook.key] = answer;
+			break;
+		}
+		case 7: { // replace: a free record takes the key's place, a linked one is refused
+			const bool was_linked = r.hook.linked();
+			if (!was_linked)
+				r.hook.key = k;
+			record *old = was_linked ? nullptr : expected(k);
+			bool linked;
+			record *replaced;
+			if (by_c()) {
+				zelvarke_set_offset(&r.hook.entry, &r);
+				zelvarke_entry *out = &r.hook.entry;
+				linked = zelvarke_replace(c, &r.hook.entry, &out) == 1;
+				replaced = linked ? record_of(out) : nullptr;
+				if (!linked) {
+					ASSERT_EQ(out, &r.hook.entry) << "a refusal leaves it alone";
+				}
+			} else {
+				const auto result = table.replace(r);
+				linked = result.linked;
+				replaced = result.replaced;
+			}
+			ASSERT_EQ(linked, !was_linked);
+			ASSERT_EQ(replaced, old);
+			if (old) {
+				ASSERT_FALSE(old->hook.linked());
+			}
+			if (linked)
+				model[k] = &r;
+			break;
+		}
+		case 8: { // the stats both ways
+			zelvarke_stats from_c;
+			std::memset(&from_c, 0xFF, sizeof from_c);
+			ASSERT_EQ(zelvarke_get_stats(c, &from_c), 1);
+			const zelvarke_stats from_cxx = table.stats();
+			ASSERT_EQ(std::memcmp(&from_c, &from_cxx, sizeof from_c), 0);
+			std::vector<int> lengths(static_cast<std::size_t>(bucket_count));
+			for (const auto &[each, holder] : model)
+				++lengths[static_cast<std::size_t>(zelvarke_keys_to_index(c, each.data()))];
+			std::int64_t hit_compares = 0;
+			for (int n : lengths)
+				hit_compares += std::int64_t{n} * (n + 1) / 2;
+			ASSERT_EQ(from_c.entries, static_cast<int>(model.size()));
+			ASSERT_EQ(from_c.empty_buckets, std::count(lengths.begin(), lengths.end(), 0));
+			ASSERT_EQ(from_c.longest_chain, *std::max_element(lengths.begin(), lengths.end()));
+			ASSERT_EQ(from_c.bucket_count, bucket_count);
+			ASSERT_EQ(from_c.hit_compares, hit_compares);
 			break;
 		}
 		}

@@ -1,6 +1,9 @@
-// A long random run of inserts, finds and removals against a plain map of
-// what the table should hold, on exclusive-or and keyed tables.
+// A long random run of inserts, finds, removals, find-or-inserts,
+// replacements and stats against a plain map of what the table
+// should hold, on exclusive-or and keyed tables.
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <map>
 #include <ostream>
 #include <random>
@@ -36,6 +39,24 @@ zelvarke_table *make_table(const shape &s)
 
 class Model : public ::testing::TestWithParam<shape> {};
 
+// The stats a table holding the model's keys must give, from the bucket
+// each key hashes to.
+zelvarke_stats expected_stats(zelvarke_table *table, const std::map<model_key, record *> &model)
+{
+	std::vector<int> lengths(static_cast<std::size_t>(table->bucket_count));
+	for (const auto &[key, r] : model)
+		++lengths[static_cast<std::size_t>(zelvarke_keys_to_index(table, key.data()))];
+	zelvarke_stats expected{};
+	expected.bucket_count = table->bucket_count;
+	for (int n : lengths) {
+		expected.entries += n;
+		expected.empty_buckets += n == 0;
+		expected.longest_chain = std::max(expected.longest_chain, n);
+		expected.hit_compares += std::int64_t{n} * (n + 1) / 2;
+	}
+	return expected;
+}
+
 } // namespace
 
 TEST_P(Model, RandomOperationsAgreeWithAMap)
@@ -67,7 +88,7 @@ TEST_P(Model, RandomOperationsAgreeWithAMap)
 		std::size_t slot = random() % pool.size();
 		record &r = pool[slot];
 		model_key key = random_key();
-		switch (random() % 5) {
+		switch (random() % 8) {
 		case 0: { // insert a free record under a fresh key
 			if (linked[slot])
 				break;
@@ -115,6 +136,63 @@ TEST_P(Model, RandomOperationsAgreeWithAMap)
 				model.erase(own);
 				linked[slot] = false;
 			}
+			break;
+		}
+		case 5: { // find or insert: a free record under a key, or a linked one
+			if (!linked[slot]) {
+				r.set({key[0], key[1], key[2]}, static_cast<int>(slot));
+				zelvarke_init_entry(&r.entry, &r, 0, key_words);
+			}
+			model_key own{r.key[0], r.key[1], r.key[2]};
+			auto it = model.find(own);
+			zelvarke_entry *expected = it == model.end() ? &r.entry : &it->second->entry;
+			ASSERT_EQ(zelvarke_find_or_insert(table, &r.entry), expected);
+			if (it == model.end()) {
+				model[own] = &r;
+				linked[slot] = true;
+			}
+			break;
+		}
+		case 6: { // replace: a free record takes the key's place, a linked one is refused
+			if (linked[slot]) {
+				zelvarke_entry *untouched = &r.entry;
+				ASSERT_EQ(zelvarke_replace(table, &r.entry, &untouched), 0);
+				ASSERT_EQ(untouched, &r.entry);
+				break;
+			}
+			r.set({key[0], key[1], key[2]}, static_cast<int>(slot));
+			zelvarke_init_entry(&r.entry, &r, 0, key_words);
+			auto it = model.find(key);
+			record *old = it == model.end() ? nullptr : it->second;
+			zelvarke_entry *old_next = old ? old->entry.next : nullptr;
+			zelvarke_entry *replaced = &r.entry;
+			const bool ask = random() % 2;
+			ASSERT_EQ(zelvarke_replace(table, &r.entry, ask ? &replaced : nullptr), 1);
+			if (ask) {
+				ASSERT_EQ(replaced, old ? &old->entry : nullptr);
+			}
+			if (old) {
+				ASSERT_EQ(old->entry.state, unsigned{ZELVARKE_STATE_FREE});
+				ASSERT_EQ(old->entry.next, old_next);
+				ASSERT_EQ(r.entry.next, old_next);
+				linked[static_cast<std::size_t>(old->id)] = false;
+			}
+			model[key] = &r;
+			linked[slot] = true;
+			break;
+		}
+		case 7: { // the stats
+			zelvarke_stats stats;
+			std::memset(&stats, 0xFF, sizeof stats);
+			ASSERT_EQ(zelvarke_get_stats(table, &stats), 1);
+			const zelvarke_stats expected = expected_stats(table, model);
+			ASSERT_EQ(stats.entries, expected.entries);
+			ASSERT_EQ(stats.empty_buckets, expected.empty_buckets);
+			ASSERT_EQ(stats.longest_chain, expected.longest_chain);
+			ASSERT_EQ(stats.bucket_count, expected.bucket_count);
+			ASSERT_EQ(stats.hit_compares, expected.hit_compares);
+			for (std::int32_t word : stats.reserved)
+				ASSERT_EQ(word, 0);
 			break;
 		}
 		}
