@@ -7,7 +7,7 @@
 //   find_dependent/...: the same, each lookup's key named by the record the
 //     one before found.
 //   adversarial/<hash>/<set>: the key sets that defeat the exclusive-or
-//     (tests/adversarial_keys.hpp), as many buckets as keys.
+//     (tests/support/adversarial_keys.hpp), as many buckets as keys.
 // bench/keyed_report.py turns the JSON output into the ratio tables.
 #include <algorithm>
 #include <cstddef>
