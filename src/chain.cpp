@@ -5,6 +5,8 @@
 #include "rirevozove/detail/chain.hpp"
 
 using rirevozove::with_table;
+using rirevozove::with_table_link;
+using rirevozove::with_table_write;
 using rirevozove::detail::table_view;
 namespace detail = rirevozove::detail;
 
@@ -14,7 +16,7 @@ int zelvarke_insert(zelvarke_table *table, zelvarke_entry *entry)
 {
 	if (!table || !entry)
 		return 0;
-	return with_table(table, [=](auto policy, const table_view &view, const auto &hash) {
+	return with_table_link(table, entry, [=](auto policy, const table_view &view, const auto &hash) {
 		return detail::insert<decltype(policy)>(view, hash, entry);
 	});
 }
@@ -23,7 +25,7 @@ zelvarke_entry *zelvarke_find_or_insert(zelvarke_table *table, zelvarke_entry *e
 {
 	if (!table || !entry)
 		return nullptr;
-	return with_table(table, [=](auto policy, const table_view &view, const auto &hash) {
+	return with_table_link(table, entry, [=](auto policy, const table_view &view, const auto &hash) {
 		return detail::find_or_insert<decltype(policy)>(view, hash, entry);
 	});
 }
@@ -32,7 +34,7 @@ int zelvarke_replace(zelvarke_table *table, zelvarke_entry *entry, zelvarke_entr
 {
 	if (!table || !entry)
 		return 0;
-	return with_table(table, [=](auto policy, const table_view &view, const auto &hash) {
+	return with_table_link(table, entry, [=](auto policy, const table_view &view, const auto &hash) {
 		return detail::replace<decltype(policy)>(view, hash, entry, replaced);
 	});
 }
@@ -60,7 +62,7 @@ int zelvarke_remove_by_key(zelvarke_table *table, const std::uint32_t *key)
 {
 	if (!table || !key)
 		return 0;
-	return with_table(table, [=](auto policy, const table_view &view, const auto &hash) {
+	return with_table_write(table, [=](auto policy, const table_view &view, const auto &hash) {
 		return detail::remove_by_key<decltype(policy)>(view, hash, key);
 	});
 }
@@ -69,7 +71,7 @@ int zelvarke_remove_entry(zelvarke_table *table, zelvarke_entry *entry)
 {
 	if (!table || !entry)
 		return 0;
-	return with_table(table, [=](auto policy, const table_view &view, const auto &hash) {
+	return with_table_write(table, [=](auto policy, const table_view &view, const auto &hash) {
 		return detail::remove_entry<decltype(policy)>(view, hash, entry);
 	});
 }

@@ -4,6 +4,7 @@
 
 #include "dispatch.hpp"
 #include "rirevozove/detail/chain.hpp"
+#include "table_block.hpp"
 
 extern "C" {
 
@@ -17,6 +18,9 @@ int zelvarke_clear(zelvarke_table *table, void (*dispose)(zelvarke_entry *, void
 			if (dispose)
 				dispose(e, context);
 		});
+	// The table holds no entry now, so every entry has its length.
+	rirevozove::table_block *block = rirevozove::block_of(table);
+	block->write_path = rirevozove::detail::empty_write_path(block->path);
 	return unlinked > INT_MAX ? INT_MAX : static_cast<int>(unlinked);
 }
 

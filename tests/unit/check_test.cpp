@@ -97,6 +97,14 @@ INSTANTIATE_TEST_SUITE_P(
 					   c.r1.entry.state = ZELVARKE_STATE_LINKED;
 				   };
 			   }},
+		corruption{"KeyLengthChangedWhileLinked",
+			   [](Check &c) -> std::function<void()> {
+				   // Still in its bucket, still equal to itself:
+				   // only the table's record of its entries'
+				   // lengths is now untrue.
+				   c.r4.entry.key_words = 2;
+				   return [&c] { c.r4.entry.key_words = 1; };
+			   }},
 		corruption{"CountTooHigh",
 			   [](Check &c) -> std::function<void()> {
 				   c.table->entry_count = 4;
@@ -147,3 +155,23 @@ INSTANTIATE_TEST_SUITE_P(
 				   };
 			   }}),
 	[](const auto &p) { return p.param.name; });
+
+// A table holding an entry of another length has no record to break; once
+// cleared, it keeps one again.
+TEST(CheckShapes, TheRecordOfKeyLengthsHoldsFromCreationOrClearUntilAnotherLength)
+{
+	record full{{4, 1}}, shorter{{5}};
+	test_table table{8, 2};
+	ASSERT_EQ(zelvarke_insert(table, &full.entry), 1);
+	ASSERT_EQ(zelvarke_insert(table, &shorter.entry), 1);
+	full.entry.key_words = 1;
+	EXPECT_EQ(zelvarke_check_table(table), 1) << "lengths were mixed already";
+
+	full.entry.key_words = 2;
+	EXPECT_EQ(zelvarke_clear(table, nullptr, nullptr), 2);
+	ASSERT_EQ(zelvarke_insert(table, &full.entry), 1);
+	EXPECT_EQ(zelvarke_check_table(table), 1);
+	full.entry.key_words = 1;
+	EXPECT_EQ(zelvarke_check_table(table), 0) << "the record was not renewed by the clear";
+	full.entry.key_words = 2;
+}

@@ -61,7 +61,7 @@ inline std::int64_t find_batch(const table_view &view, const Hash &hash,
 		}
 		const std::int64_t k = i - 2 * batch_distance;
 		if (k >= 0) {
-			zelvarke_entry *e = find_in_chain<Keys>(first[k % batch_ring], key(k));
+			zelvarke_entry *e = find_in_chain<Keys>(first[k % batch_ring], Keys::load(key(k)));
 			found(k, e);
 			hits += e != nullptr;
 		}
