@@ -470,9 +470,12 @@ ZELVARKE_API zelvarke_entry *zelvarke_find(zelvarke_table *table,
  * @count: number of keys
  * @out:   @count slots; slot i receives key i's entry, or NULL
  *
- * Gives, key for key, the answers of zelvarke_find(), but fetches the
- * bucket heads and first entries of the keys ahead before it compares a
- * key, so that the memory accesses of many lookups overlap. For callers
+ * Gives, key for key, the answers of zelvarke_find(). In a table of
+ * 16 384 buckets or more it takes the keys 32 at a time and fetches all
+ * their bucket heads and first entries (from 1 048 576 buckets also the
+ * entries after those) before it compares a key, so that the memory
+ * accesses of many lookups overlap; a smaller table, which stays in the
+ * caches, is searched key after key without the call per key. For callers
  * that handle work in batches.
  *
  * Return: the number of keys found; 0, writing nothing, when an argument is

@@ -269,7 +269,7 @@ TEST(ChainShapes, EveryLookupActsOnTheFirstEqualEntryOfTheChain)
 	EXPECT_EQ(zelvarke_find(table, key3), &empty.entry);
 	EXPECT_EQ(zelvarke_find_context(table, key3, &context), &empty.entry);
 	EXPECT_EQ(context, 3);
-	// Across the batch's pipeline: the key at the start, in the middle
+	// Across the batch: the key at the start, in the middle
 	// and at the end of a long batch.
 	std::vector<std::uint32_t> keys(40, 5);
 	keys[0] = keys[17] = keys[39] = 3;
