@@ -51,8 +51,9 @@ template <typename Keys, typename Ended, typename Unsure>
 	return ended(nullptr);
 }
 
-[[gnu::cold, gnu::noinline]] inline zelvarke_entry *find_by_own_length(zelvarke_entry *entry,
-								   const std::uint32_t *key) noexcept
+/* Pure, for the same reason as dispatch_lookup()'s out-of-line sides. */
+[[gnu::cold, gnu::noinline, gnu::pure]] inline zelvarke_entry *
+find_by_own_length(zelvarke_entry *entry, const std::uint32_t *key) noexcept
 {
 	while (entry && compare_key(entry, key) != 0)
 		entry = read_link(entry->next);

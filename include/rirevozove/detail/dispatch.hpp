@@ -5,7 +5,8 @@
  * key policy are chosen
  *
  * Every chain operation, in the library and in the C++ layer, runs through
- * dispatch() or, for the writer, dispatch_write() and dispatch_link(): they
+ * dispatch() (or dispatch_lookup(), the same for an operation that only
+ * reads) or, for the writer, dispatch_write() and dispatch_link(): they
  * choose the table's hash and key policy once per call, and then run the
  * operation compiled for both.
  *
@@ -134,6 +135,25 @@ template <int Words, typename Table, typename Action>
 	return action(fixed_length_keys<Words>{}, table.view(), keyed_hash{table.seed()});
 }
 
+/* The same sides for lookups (dispatch_lookup()), declared pure: they only
+ * read memory and return a value, so that a caller's loop around an
+ * inlined lookup keeps its own values in registers across them, where
+ * after a call that might write memory it would load them again. */
+template <typename Table, typename Action>
+[[gnu::noinline, gnu::pure]] decltype(auto) lookup_on_path(Table table, std::uint8_t path,
+							   Action action)
+{
+	if (path & path_keyed)
+		return with_path_policy(path, table.view(), keyed_hash{table.seed()}, action);
+	return with_path_policy(path, table.view(), xor_hash{}, action);
+}
+
+template <int Words, typename Table, typename Action>
+[[gnu::noinline, gnu::pure]] decltype(auto) lookup_with_keyed_hash(Table table, Action action)
+{
+	return action(fixed_length_keys<Words>{}, table.view(), keyed_hash{table.seed()});
+}
+
 /**
  * dispatch() - run a chain operation with the hash and key policy of a table
  * @Words:  the table's key length when known at compile time, else 0
@@ -161,6 +181,30 @@ template <int Words = 0, typename Table, typename Action>
 		if (path == xor_4_path)
 			return action(fixed_length_keys<4>{}, table.view(), xor_hash{});
 		return on_path(table, path, action);
+	}
+}
+
+/**
+ * dispatch_lookup() - dispatch() for an action that only reads memory and
+ * returns what it found, such as a lookup
+ *
+ * Its out-of-line sides are declared pure; an action that writes anything
+ * (a context, a result slot) goes through dispatch().
+ */
+template <int Words = 0, typename Table, typename Action>
+[[gnu::always_inline]] inline decltype(auto) dispatch_lookup(Table table, Action action)
+{
+	if constexpr (Words != 0) {
+		if (table.keyed()) [[unlikely]]
+			return lookup_with_keyed_hash<Words>(table, action);
+		return action(fixed_length_keys<Words>{}, table.view(), xor_hash{});
+	} else {
+		const std::uint8_t path = table.path();
+		if (path == xor_1_path) [[likely]]
+			return action(fixed_length_keys<1>{}, table.view(), xor_hash{});
+		if (path == xor_4_path)
+			return action(fixed_length_keys<4>{}, table.view(), xor_hash{});
+		return lookup_on_path(table, path, action);
 	}
 }
 
