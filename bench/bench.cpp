@@ -1,4 +1,4 @@
-// Lookup, churn, iteration and batched lookup costs of the library - its C
+// Lookup, churn, reinsertion, building, iteration and batched lookup costs of the library - its C
 // calls and its C++ layer - next to the inline limit of its algorithm, the
 // same code behind a plain call, and the tables C and C++ programmers use
 // instead. Every workload is built once and measured on all contenders in
@@ -130,6 +130,33 @@ template <typename C> void churn(benchmark::State &state, C &&table, std::size_t
 		}
 	}
 	state.SetItemsProcessed(state.iterations() * lookups_per_iteration);
+}
+
+// Every record removed and inserted again, in the random order of the
+// chase cycle: what a writer that updates records in place pays.
+template <typename C> void reinsert(benchmark::State &state, C &&table, const workload &w)
+{
+	std::uint32_t i = 0;
+	for (auto _ : state) {
+		for (int k = 0; k < lookups_per_iteration; ++k) {
+			table.reinsert(i);
+			i = w.chase[i];
+		}
+	}
+	state.SetItemsProcessed(state.iterations() * lookups_per_iteration);
+}
+
+// Every record inserted into the emptied table, in the order of the
+// records; emptying it is not timed. Time per record.
+template <typename C> void build(benchmark::State &state, C &&table, std::size_t n)
+{
+	for (auto _ : state) {
+		state.PauseTiming();
+		table.clear();
+		state.ResumeTiming();
+		table.insert_all();
+	}
+	state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
 }
 
 template <typename C> void iterate(benchmark::State &state, C &&table, std::size_t n)
@@ -268,6 +295,12 @@ template <int W, shape S> void register_round(registrar<W, S> &r)
 	});
 	r.template all<true, false>("churn", [](auto &s, auto &&t, const workload &w) {
 		churn(s, t, w.spares.size() / W);
+	});
+	r.template all<true, false>("reinsert", [](auto &s, auto &&t, const workload &w) {
+		reinsert(s, t, w);
+	});
+	r.template all<true, false>("build", [](auto &s, auto &&t, const workload &w) {
+		build(s, t, w.n);
 	});
 	r.template all<false, false>("iterate", [](auto &s, auto &&t, const workload &w) {
 		iterate(s, t, w.n);

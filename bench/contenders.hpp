@@ -127,6 +127,19 @@ template <int W, shape S> struct c_calls {
 		zelvarke_insert(lib.table, &lib.spares[spare].hook.entry);
 		zelvarke_remove_entry(lib.table, &lib.spares[spare].hook.entry);
 	}
+	// Removes record i and inserts it again: the writer's churn.
+	void reinsert(std::size_t i)
+	{
+		zelvarke_remove_entry(lib.table, &lib.records[i].hook.entry);
+		zelvarke_insert(lib.table, &lib.records[i].hook.entry);
+	}
+	// Building: every record inserted into the emptied table.
+	void clear() { zelvarke_clear(lib.table, nullptr, nullptr); }
+	void insert_all()
+	{
+		for (auto &r : lib.records)
+			zelvarke_insert(lib.table, &r.hook.entry);
+	}
 	std::uint64_t iterate()
 	{
 		std::uint64_t sum = 0;
@@ -169,6 +182,17 @@ template <int W, shape S> struct cxx_layer {
 		lib.cxx.insert(lib.spares[spare]);
 		lib.cxx.erase(lib.spares[spare]);
 	}
+	void reinsert(std::size_t i)
+	{
+		lib.cxx.erase(lib.records[i]);
+		lib.cxx.insert(lib.records[i]);
+	}
+	void clear() { lib.cxx.clear(); }
+	void insert_all()
+	{
+		for (record &r : lib.records)
+			lib.cxx.insert(r);
+	}
 	std::uint64_t iterate()
 	{
 		std::uint64_t sum = 0;
@@ -209,6 +233,17 @@ struct inline_limit {
 		inline_insert<W>(view(), &lib.spares[spare].hook.entry);
 		inline_remove<W>(view(), &lib.spares[spare].hook.entry);
 	}
+	void reinsert(std::size_t i)
+	{
+		inline_remove<W>(lib.view, &lib.records[i].hook.entry);
+		inline_insert<W>(lib.view, &lib.records[i].hook.entry);
+	}
+	void clear() { rirevozove::detail::clear(lib.view, [](zelvarke_entry *) {}); }
+	void insert_all()
+	{
+		for (auto &r : lib.records)
+			inline_insert<W>(lib.view, &r.hook.entry);
+	}
 	std::uint64_t iterate()
 	{
 		std::uint64_t sum = 0;
@@ -242,6 +277,17 @@ template <int W, shape S> struct plain_call {
 	{
 		plain_insert<W>(&lib.view, &lib.spares[spare].hook.entry);
 		plain_remove<W>(&lib.view, &lib.spares[spare].hook.entry);
+	}
+	void reinsert(std::size_t i)
+	{
+		plain_remove<W>(&lib.view, &lib.records[i].hook.entry);
+		plain_insert<W>(&lib.view, &lib.records[i].hook.entry);
+	}
+	void clear() { rirevozove::detail::clear(lib.view, [](zelvarke_entry *) {}); }
+	void insert_all()
+	{
+		for (auto &r : lib.records)
+			plain_insert<W>(&lib.view, &r.hook.entry);
 	}
 };
 
@@ -281,6 +327,18 @@ template <int W> struct uthash_table {
 		record *r = &spares[spare];
 		HASH_ADD(hh, head, key, sizeof r->key, r);
 		HASH_DELETE(hh, head, r);
+	}
+	void reinsert(std::size_t i)
+	{
+		record *r = &records[i];
+		HASH_DELETE(hh, head, r);
+		HASH_ADD(hh, head, key, sizeof r->key, r);
+	}
+	void clear() { HASH_CLEAR(hh, head); }
+	void insert_all()
+	{
+		for (record &r : records)
+			HASH_ADD(hh, head, key, sizeof r.key, &r);
 	}
 	std::uint64_t iterate()
 	{
@@ -375,6 +433,17 @@ template <int W, shape S, typename Hash> struct boost_table {
 		table.insert(spares[spare]);
 		table.erase(table.iterator_to(spares[spare]));
 	}
+	void reinsert(std::size_t i)
+	{
+		table.erase(table.iterator_to(records[i]));
+		table.insert(records[i]);
+	}
+	void clear() { table.clear(); }
+	void insert_all()
+	{
+		for (record &r : records)
+			table.insert(r);
+	}
 	std::uint64_t iterate()
 	{
 		std::uint64_t sum = 0;
@@ -396,8 +465,9 @@ template <int W> struct array_hash {
 template <int W, typename Map> struct map_table {
 	Map map;
 	std::vector<key_array<W>> spares;
+	const workload *source; // the keys and payloads the map copies
 
-	explicit map_table(const workload &w)
+	explicit map_table(const workload &w) : source(&w)
 	{
 		map.reserve(w.n);
 		for (std::size_t i = 0; i < w.n; ++i)
@@ -414,6 +484,23 @@ template <int W, typename Map> struct map_table {
 	{
 		map.emplace(spares[spare], 0u);
 		map.erase(spares[spare]);
+	}
+	// The maps hold copies: a record's key and payload erased and put back.
+	void reinsert(std::size_t i)
+	{
+		key_array<W> k = to_array<W>(source->key(i));
+		map.erase(k);
+		map.emplace(k, source->chase[i]);
+	}
+	void clear()
+	{
+		map.clear();
+		map.reserve(source->n);
+	}
+	void insert_all()
+	{
+		for (std::size_t i = 0; i < source->n; ++i)
+			map.emplace(to_array<W>(source->key(i)), source->chase[i]);
 	}
 	std::uint64_t iterate()
 	{

@@ -4,8 +4,12 @@
 First the targets: for every workload the ratios that they bound, each
 marked met or not, and a summary of each target over all its rows. Then one
 table per operation, a row per workload, a column per contender, each cell
-the time per operation in ns and its ratio to the inline limit. Every ratio
-is taken between two figures of the same run."""
+the time per operation in ns and its ratio to the inline limit, and, with
+--instructions FILE (the JSON of bench/instructions), the instructions per
+operation beside it. Every ratio is taken between two figures of the same
+run.
+
+    report.py [--instructions FILE] RUN.json"""
 import json
 import statistics
 import sys
@@ -30,7 +34,7 @@ SINGLE = ["c", "cxx", "inline", "inline-4k", "plain", "boost-xor", "boost", "uth
 BATCH = ["c-batch", "cxx-batch", "inline", "inline-4k", "c"]
 OPERATIONS = {
     "find_hit": SINGLE, "find_miss": SINGLE, "find_dependent": SINGLE,
-    "churn": SINGLE, "iterate": SINGLE,
+    "churn": SINGLE, "reinsert": SINGLE, "build": SINGLE, "iterate": SINGLE,
     "batch_hit": BATCH, "batch_miss": BATCH,
 }
 LARGE = 2_000_000  # the batch targets apply from this N on
@@ -91,12 +95,44 @@ class Target:
         return f"{r:.2f} {'✓' if round(r, 2) <= self.bound else '✗'}"
 
 
-def find_targets():
+def load_instructions(path):
+    """Instructions per operation by (op, n, keys, records, contender)."""
+    if not path:
+        return {}
+    with open(path) as f:
+        named = json.load(f)
+    out = {}
+    for name, count in named.items():
+        op, n, keys, shape, who = name.split("/")
+        out[(op, int(n.split("=")[1]), keys, shape, who)] = count
+    return out
+
+
+class InstructionTarget(Target):
+    """A bound on the ratio of two instruction counts of one operation, each
+    net of the benchmark loop's own (the do-nothing contender's count)."""
+
+    def __init__(self, label, op, who, over, bound, counts):
+        super().__init__(label, op, who, over, bound)
+        self.counts = counts
+
+    def ratio(self, ns, op, workload):
+        key = (op,) + workload
+        a, b = self.counts.get(key + (self.who,)), self.counts.get(key + (self.over,))
+        loop = self.counts.get(key + ("loop",), 0)
+        if a is None or b is None or b <= loop:
+            return None
+        return (a - loop) / (b - loop)
+
+
+def find_targets(counts):
     large = lambda n: n >= LARGE
     return [
         Target("C++ find ≤ 1.0× Boost.Intrusive (XOR)", "find", "cxx", "boost-xor", 1.0),
         Target("C++ find ≤ 1.1× inline", "find", "cxx", "inline", 1.1),
         Target("zelvarke_find ≤ 1.25× plain call", "find", "c", "plain", 1.25),
+        InstructionTarget("zelvarke_find ≤ 1.3× plain call, instructions net of the loop",
+                          "find", "c", "plain", 1.3, counts),
         Target("zelvarke_find_batch ≤ 0.8× inline loop (N ≥ 2 M)", "batch",
                "c-batch", "inline", 0.8, large),
         Target("zelvarke_find_batch ≤ 1.0× zelvarke_find loop", "batch",
@@ -114,12 +150,16 @@ def other_targets():
     return [
         Target("churn: C++ ≤ 1.2× inline", "churn", "cxx", "inline", 1.2),
         Target("churn: C ≤ 1.25× two plain calls", "churn", "c", "plain", 1.25),
+        Target("reinsert: C ≤ 1.5× Boost.Intrusive (XOR)", "reinsert", "c", "boost-xor", 1.5),
+        Target("reinsert: C++ ≤ 1.2× Boost.Intrusive (XOR)", "reinsert", "cxx", "boost-xor", 1.2),
+        Target("build: C ≤ 1.3× Boost.Intrusive (XOR)", "build", "c", "boost-xor", 1.3),
+        Target("build: C++ ≤ 1.3× Boost.Intrusive (XOR)", "build", "cxx", "boost-xor", 1.3),
         Target("iteration: C++ ≤ 1.5× inline walk", "iterate", "cxx", "inline", 1.5),
     ]
 
 
-def print_targets(ns):
-    finds, others = find_targets(), other_targets()
+def print_targets(ns, counts):
+    finds, others = find_targets(counts), other_targets()
     print("## Targets\n")
     print("Each cell: the ratio of the two figures, ✓ when within the "
           "target as printed (to two decimals), ✗ when not.\n")
@@ -136,7 +176,7 @@ def print_targets(ns):
             lookups = "hits" if kind == "hit" else "misses"
             print(f"| {w[0]:,} | {w[1]} | {w[2]} | {lookups} | " + " | ".join(cells) + " |")
     print()
-    print("### Churn and iteration\n")
+    print("### Churn, reinsertion, building and iteration\n")
     print("| N | keys | records | " + " | ".join(t.label for t in others) + " |")
     print("|---:|---|---|" + "---:|" * len(others))
     for w in workloads(ns):
@@ -158,11 +198,13 @@ def print_targets(ns):
     print()
 
 
-def print_operations(ns, rounds):
+def print_operations(ns, rounds, counts):
     print("## Times\n")
     print("Each cell: ns per operation (ratio to the inline limit)"
           + (f", the median of {rounds} rounds" if rounds > 1 else "")
-          + ". Iteration: ns per record visited. `-`: not measured "
+          + (", then instructions per operation (callgrind, the benchmark's loop "
+             "included)" if counts else "")
+          + ". Iteration and building: per record. `-`: not measured "
           "(the plain-call bound has no iteration; uthash and the maps take "
           "bare records only).\n")
     # Operations this script does not know yet get a column for each
@@ -182,6 +224,7 @@ def print_operations(ns, rounds):
         print("| N | keys | records | " + " | ".join(NAMES.get(c, c) for c in columns)
               + " |")
         print("|---:|---|---|" + "---:|" * len(columns))
+        loops = set()
         for w in rows:
             base = ns.get((op,) + w + ("inline",))
             cells = []
@@ -189,23 +232,33 @@ def print_operations(ns, rounds):
                 t = ns.get((op,) + w + (who,))
                 if t is None:
                     cells.append("-")
-                elif base is None:
-                    cells.append(f"{t:.1f}")
-                else:
-                    cells.append(f"{t:.1f} ({t / base:.2f}×)")
+                    continue
+                cell = f"{t:.1f}" if base is None else f"{t:.1f} ({t / base:.2f}×)"
+                count = counts.get((op,) + w + (who,))
+                if count is not None:
+                    cell += f" · {count:.1f}"
+                cells.append(cell)
+            loop = counts.get((op,) + w + ("loop",))
+            if loop is not None:
+                loops.add(round(loop, 1))
             print(f"| {w[0]:,} | {w[1]} | {w[2]} | " + " | ".join(cells) + " |")
         print()
+        if loops:
+            print("Of each instruction count, the benchmark's loop alone takes "
+                  + " to ".join(f"{x:g}" for x in sorted(loops)[::max(1, len(loops) - 1)])
+                  + " (a contender that does nothing).\n")
 
 
-def main(path):
+def main(path, instructions=None):
     ctx, ns, others, rounds = load(path)
+    counts = load_instructions(instructions)
     print(f"Machine: {ctx.get('host_name', '?')}, {ctx['num_cpus']} CPUs at "
           f"{ctx['mhz_per_cpu']} MHz; caches "
           + ", ".join(f"L{c['level']} {c['size'] // 1024} KiB" for c in ctx["caches"]
                       if c["type"] != "Instruction")
           + f". Run {ctx['date']}.\n")
-    print_targets(ns)
-    print_operations(ns, rounds)
+    print_targets(ns, counts)
+    print_operations(ns, rounds, counts)
     if others:
         print("### other benchmarks\n")
         print("| benchmark | ns per item |")
@@ -216,4 +269,10 @@ def main(path):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    args = sys.argv[1:]
+    instructions = None
+    if len(args) == 3 and args[0] == "--instructions":
+        instructions, args = args[1], args[2:]
+    if len(args) != 1:
+        sys.exit(__doc__)
+    main(args[0], instructions)

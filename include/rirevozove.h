@@ -443,10 +443,14 @@ ZELVARKE_API int zelvarke_keys_to_index(zelvarke_table *table,
  *   chain and lands in an empty bucket, both tables hold it until it is
  *   removed from one, which leaves it marked free in the other; the check
  *   reports that table then.)
- * - @entry's key words are not changed while it is linked. With a key that
- *   hashes to another bucket it lies in the wrong one: lookups by either
- *   key miss it, zelvarke_remove_entry() looks in the wrong chain and
- *   refuses it, and zelvarke_check_table() reports the table.
+ * - @entry's key words and key length are not changed while it is linked.
+ *   With a key that hashes to another bucket it lies in the wrong one:
+ *   lookups by either key miss it, zelvarke_remove_entry() looks in the
+ *   wrong chain and refuses it, and zelvarke_check_table() reports the
+ *   table. The table keeps whether every entry linked into it has its key
+ *   length, to compare keys without checking each entry's length when
+ *   all have; a length changed while linked makes that untrue, and the
+ *   check reports the table.
  * - @entry stays in place and alive while it is linked: the chain points at
  *   it, and every later call that walks that chain reads it.
  *
@@ -544,9 +548,12 @@ ZELVARKE_API zelvarke_entry *zelvarke_find(zelvarke_table *table,
  * @count: number of keys
  * @out:   @count slots; slot i receives key i's entry, or NULL
  *
- * Gives, key for key, the answers of zelvarke_find(), but fetches the
- * bucket heads and first entries of the keys ahead before it compares a
- * key, so that the memory accesses of many lookups overlap. For callers
+ * Gives, key for key, the answers of zelvarke_find(). In a table of
+ * 16 384 buckets or more it takes the keys 32 at a time and fetches all
+ * their bucket heads and first entries (from 1 048 576 buckets also the
+ * entries after those) before it compares a key, so that the memory
+ * accesses of many lookups overlap; a smaller table, which stays in the
+ * caches, is searched key after key without the call per key. For callers
  * that handle work in batches.
  *
  * Return: the number of keys found; 0, writing nothing, when an argument is
@@ -620,7 +627,9 @@ ZELVARKE_API zelvarke_entry *zelvarke_get_another_entry(zelvarke_table *table,
  *
  * Changes nothing. Reads the table's key_words words of each chained
  * entry's key. Every chained entry must be linked, lie in the bucket
- * its key hashes to, and the chains must hold exactly entry_count entries;
+ * its key hashes to, and have the table's key length when every entry
+ * linked into the table since it was created had it (see
+ * zelvarke_insert()); the chains must hold exactly entry_count entries;
  * the walk stops at entry_count entries, so a looping chain is reported
  * rather than followed.
  *

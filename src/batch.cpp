@@ -1,4 +1,4 @@
-// Batched lookup: the pipeline of rirevozove/detail/batch.hpp behind the C
+// Batched lookup: the stages of rirevozove/detail/batch.hpp behind the C
 // call.
 #include "dispatch.hpp"
 #include "rirevozove/detail/batch.hpp"

@@ -6,6 +6,8 @@
 #include "rirevozove/detail/chain.hpp"
 
 using rirevozove::with_table;
+using rirevozove::with_table_link;
+using rirevozove::with_table_write;
 using rirevozove::detail::table_view;
 namespace detail = rirevozove::detail;
 
@@ -16,7 +18,7 @@ int zelvarke_insert(zelvarke_table *table, zelvarke_entry *entry)
 	if (!table || !entry)
 		return 0;
 	rirevozove::checked::entry_to_link("zelvarke_insert", table, entry);
-	return with_table(table, [=](auto policy, const table_view &view, const auto &hash) {
+	return with_table_link(table, entry, [=](auto policy, const table_view &view, const auto &hash) {
 		return detail::insert<decltype(policy)>(view, hash, entry);
 	});
 }
@@ -26,7 +28,7 @@ zelvarke_entry *zelvarke_find_or_insert(zelvarke_table *table, zelvarke_entry *e
 	if (!table || !entry)
 		return nullptr;
 	rirevozove::checked::entry_to_link("zelvarke_find_or_insert", table, entry);
-	return with_table(table, [=](auto policy, const table_view &view, const auto &hash) {
+	return with_table_link(table, entry, [=](auto policy, const table_view &view, const auto &hash) {
 		return detail::find_or_insert<decltype(policy)>(view, hash, entry);
 	});
 }
@@ -36,7 +38,7 @@ int zelvarke_replace(zelvarke_table *table, zelvarke_entry *entry, zelvarke_entr
 	if (!table || !entry)
 		return 0;
 	rirevozove::checked::entry_to_link("zelvarke_replace", table, entry);
-	return with_table(table, [=](auto policy, const table_view &view, const auto &hash) {
+	return with_table_link(table, entry, [=](auto policy, const table_view &view, const auto &hash) {
 		return detail::replace<decltype(policy)>(view, hash, entry, replaced);
 	});
 }
@@ -64,7 +66,7 @@ int zelvarke_remove_by_key(zelvarke_table *table, const std::uint32_t *key)
 {
 	if (!table || !key)
 		return 0;
-	return with_table(table, [=](auto policy, const table_view &view, const auto &hash) {
+	return with_table_write(table, [=](auto policy, const table_view &view, const auto &hash) {
 		return detail::remove_by_key<decltype(policy)>(view, hash, key);
 	});
 }
@@ -74,7 +76,7 @@ int zelvarke_remove_entry(zelvarke_table *table, zelvarke_entry *entry)
 	if (!table || !entry)
 		return 0;
 	rirevozove::checked::entry_to_unlink("zelvarke_remove_entry", table, entry);
-	return with_table(table, [=](auto policy, const table_view &view, const auto &hash) {
+	return with_table_write(table, [=](auto policy, const table_view &view, const auto &hash) {
 		return detail::remove_entry<decltype(policy)>(view, hash, entry);
 	});
 }

@@ -4,7 +4,9 @@
 #include <cstdint>
 
 #include "dispatch.hpp"
+#include "table_block.hpp"
 
+using rirevozove::block_of;
 using rirevozove::bucket_index;
 using rirevozove::view_of;
 using namespace rirevozove::detail;
@@ -12,7 +14,8 @@ using namespace rirevozove::detail;
 namespace {
 
 // Every chained entry is linked and lies in the bucket its key hashes to,
-// and the chains hold exactly entry_count entries.
+// the chains hold exactly entry_count entries, and where the writer's path
+// says that every entry has the table's key length, every one has.
 bool table_is_consistent(zelvarke_table *table)
 {
 	if (!table || table->bucket_count < 1)
@@ -21,6 +24,7 @@ bool table_is_consistent(zelvarke_table *table)
 	const std::int64_t expected = table->entry_count;
 	std::int64_t seen = 0;
 	const table_view view = view_of(table);
+	const bool lengths_uniform = (block_of(table)->write_path & path_uniform) != 0;
 	for (std::uint32_t i = 0; i < view.bucket_count; ++i) {
 		for (const zelvarke_entry *e = read_link(view.heads[i]); e;
 		     e = read_link(e->next)) {
@@ -31,6 +35,9 @@ bool table_is_consistent(zelvarke_table *table)
 			++seen;
 			if (state_of(e) != state_linked ||
 			    bucket_index(table, key_of(e)) != i)
+				return false;
+			if (lengths_uniform &&
+			    key_words_of(e) != static_cast<unsigned>(table->key_words))
 				return false;
 		}
 	}

@@ -31,9 +31,9 @@ zelvarke_table *zelvarke_init_table(int bucket_count, int key_words)
 
 int zelvarke_table_seed(zelvarke_table *table, std::uint64_t *seed)
 {
-	if (!table || !seed || !block_of(table)->hash.keyed)
+	if (!table || !seed || !block_of(table)->keyed())
 		return 0;
-	*seed = block_of(table)->hash.seed;
+	*seed = block_of(table)->seed;
 	return 1;
 }
 

@@ -23,8 +23,14 @@ inline constexpr std::size_t huge_block_from = 2 * huge_page;
 //
 // bucket_reciprocal lets the bucket index be computed with two
 // multiplications instead of a division; it stays directly in front of the
-// header, where every lookup reads it. Words that lookups do not need go
-// before it: how the table hashes, read once per call.
+// header, where every lookup reads it. Before it, what the dispatcher reads
+// (rirevozove/detail/dispatch.hpp): path, how the table hashes and the
+// class of its key length, written once when the table is made, which
+// every call reads; write_path, the same for the writer, which also says
+// whether every entry linked into the table has the table's key length. Only
+// the writer reads or writes write_path: an insert of an entry of another
+// length clears that for good, before the entry is linked. The keyed
+// hash's seed is read by keyed tables alone.
 //
 // older_block is there for leak checkers alone: it points at the start of
 // the block created before this one, and with leak_checker_newest_block
@@ -33,9 +39,13 @@ inline constexpr std::size_t huge_block_from = 2 * huge_page;
 // only points at the headers inside the blocks).
 struct table_block {
 	table_block *older_block;
-	detail::table_hash hash;
+	std::uint64_t seed;
+	std::uint8_t path;
+	std::uint8_t write_path;
 	std::uint64_t bucket_reciprocal;
 	zelvarke_table header;
+
+	bool keyed() const { return (path & detail::path_keyed) != 0; }
 };
 
 static_assert(offsetof(table_block, header) ==

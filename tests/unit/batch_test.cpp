@@ -23,7 +23,8 @@ class FindBatch : public ::testing::TestWithParam<batch_shape> {};
 // Random tables of every specialised key length and of the general ones,
 // with some entries whose own key length differs from the table's: the
 // batch must answer exactly as one find per key does, for present keys,
-// absent keys and batch sizes around the depth of its pipeline.
+// absent keys and batch sizes around the size of its groups, in tables
+// small and large.
 TEST_P(FindBatch, AnswersAsFindDoesKeyForKey)
 {
 	SKIP_IN_CHECKED_BUILD(); // entries of other key lengths
@@ -120,7 +121,11 @@ INSTANTIATE_TEST_SUITE_P(Shapes, FindBatch,
 			 ::testing::Values(batch_shape{1, 1}, batch_shape{7, 1},
 					   batch_shape{64, 2}, batch_shape{61, 3},
 					   batch_shape{97, 4}, batch_shape{32, 5},
-					   batch_shape{13, 15}, batch_shape{8, 0}),
+					   batch_shape{13, 15}, batch_shape{8, 0},
+					   // Large enough to be looked up in
+					   // stages, and to fetch second entries.
+					   batch_shape{1 << 14, 1}, batch_shape{(1 << 14) + 3, 4},
+					   batch_shape{1 << 20, 1}, batch_shape{(1 << 20) + 1, 2}),
 			 [](const auto &param_info) {
 				 return std::to_string(param_info.param.buckets) + "buckets_" +
 					std::to_string(param_info.param.key_words) + "words";

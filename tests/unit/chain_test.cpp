@@ -1,4 +1,6 @@
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +213,46 @@ TEST(ChainShapes, TheHashReadsTheTablesLengthAndTheCompareTheEntrys)
 	EXPECT_EQ(zelvarke_find(table, elsewhere), nullptr);
 }
 
+// The writer compares keys without checking each entry's length while
+// every entry it linked has the table's length; one entry of another
+// length ends that. The shorter entry has one word fewer than the table
+// (none in a one-word table) and equals every key that begins with its
+// words; behind its own key lies a word that the full-length keys differ
+// in, within the same bucket. Each length has a path of its own: one and
+// four words are inlined, two are not.
+TEST(ChainShapes, AfterAnEntryOfAnotherLengthTheWriterComparesByEachEntrysLength)
+{
+	for (int words : {1, 2, 4}) {
+		SCOPED_TRACE(std::to_string(words) + " words");
+		test_table table{8, words};
+		std::vector<std::uint32_t> prefix;
+		for (int w = 0; w + 1 < words; ++w)
+			prefix.push_back(static_cast<std::uint32_t>(w + 5));
+		auto with_last = [&](std::uint32_t last) {
+			std::vector<std::uint32_t> key = prefix;
+			key.push_back(last);
+			return key;
+		};
+		record shorter{prefix}, full{with_last(9)}, other{with_last(17)};
+		shorter.key[words - 1] = 1; // 1, 9 and 17 agree below 8
+
+		ASSERT_EQ(zelvarke_insert(table, &shorter.entry), 1);
+		EXPECT_EQ(zelvarke_insert(table, &full.entry), 0);
+		EXPECT_EQ(zelvarke_find_or_insert(table, &full.entry), &shorter.entry);
+		EXPECT_EQ(zelvarke_remove_by_key(table, full.key), 1);
+		EXPECT_EQ(shorter.entry.state, unsigned{ZELVARKE_STATE_FREE});
+
+		// The full entry's words do not all equal the shorter key's.
+		ASSERT_EQ(zelvarke_insert(table, &full.entry), 1);
+		ASSERT_EQ(zelvarke_insert(table, &shorter.entry), 1);
+		zelvarke_entry *replaced = nullptr;
+		EXPECT_EQ(zelvarke_replace(table, &other.entry, &replaced), 1);
+		EXPECT_EQ(replaced, &shorter.entry);
+		EXPECT_EQ(table->entry_count, 2);
+		EXPECT_EQ(zelvarke_check_table(table), 1);
+	}
+}
+
 // An entry with an empty key equals every key. Chained ahead of a keyed
 // entry of its bucket, it is the first equal entry of the chain, so it is
 // the one every lookup finds and the only one a removal by key takes.
@@ -230,7 +272,7 @@ TEST(ChainShapes, EveryLookupActsOnTheFirstEqualEntryOfTheChain)
 	EXPECT_EQ(zelvarke_find(table, key3), &empty.entry);
 	EXPECT_EQ(zelvarke_find_context(table, key3, &context), &empty.entry);
 	EXPECT_EQ(context, 3);
-	// Across the batch's pipeline: the key at the start, in the middle
+	// Across the batch: the key at the start, in the middle
 	// and at the end of a long batch.
 	std::vector<std::uint32_t> keys(40, 5);
 	keys[0] = keys[17] = keys[39] = 3;

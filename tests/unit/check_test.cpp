@@ -101,6 +101,14 @@ INSTANTIATE_TEST_SUITE_P(
 					   c.r1.entry.state = ZELVARKE_STATE_LINKED;
 				   };
 			   }},
+		corruption{"KeyLengthChangedWhileLinked",
+			   [](Check &c) -> std::function<void()> {
+				   // Still in its bucket, still equal to itself:
+				   // only the table's record of its entries'
+				   // lengths is now untrue.
+				   c.r4.entry.key_words = 2;
+				   return [&c] { c.r4.entry.key_words = 1; };
+			   }},
 		corruption{"CountTooHigh",
 			   [](Check &c) -> std::function<void()> {
 				   c.table->entry_count = 4;
@@ -152,3 +160,25 @@ INSTANTIATE_TEST_SUITE_P(
 			   },
 			   true}),
 	[](const auto &p) { return p.param.name; });
+
+// A table holding an entry of another length has no record to break; a
+// table that never held one keeps its record, and the check holds it to it.
+TEST(CheckShapes, TheRecordOfKeyLengthsHoldsFromCreationUntilAnotherLength)
+{
+	record full{{4, 1}}, shorter{{5}};
+	test_table mixed{8, 2};
+	ASSERT_EQ(zelvarke_insert(mixed, &full.entry), 1);
+	ASSERT_EQ(zelvarke_insert(mixed, &shorter.entry), 1);
+	full.entry.key_words = 1;
+	EXPECT_EQ(zelvarke_check_table(mixed), 1) << "lengths were mixed already";
+	full.entry.key_words = 2;
+	ASSERT_EQ(zelvarke_remove_entry(mixed, &full.entry), 1);
+	ASSERT_EQ(zelvarke_remove_entry(mixed, &shorter.entry), 1);
+
+	test_table kept{8, 2};
+	ASSERT_EQ(zelvarke_insert(kept, &full.entry), 1);
+	EXPECT_EQ(zelvarke_check_table(kept), 1);
+	full.entry.key_words = 1;
+	EXPECT_EQ(zelvarke_check_table(kept), 0) << "another length in a table that had none";
+	full.entry.key_words = 2;
+}

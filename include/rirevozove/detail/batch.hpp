@@ -21,14 +21,72 @@ namespace rirevozove::detail::inline abi_v1 {
 
 /*
  * Batched lookup. A single lookup waits on two dependent cache misses, the
- * bucket head and the entry it points at. Here the keys pass through three
- * stages a fixed distance apart - fetch the bucket head, read it and fetch
- * its first entry, compare - so that later keys' misses are under way while
- * earlier keys are compared: about 2 * batch_distance misses in flight.
+ * bucket head and the entry it points at, and a loop of lookups overlaps
+ * them only as far as the processor's window of instructions reaches. Here
+ * the keys go through in groups: every key's head is fetched, then every
+ * head read and its first entry fetched, then, in tables large enough that
+ * chains are rarely cached, every first entry read and the entry after it
+ * fetched, and only then is every key compared: a group's misses of each
+ * kind are all in flight at once.
+ *
+ * A small table stays in the caches, where there is no miss to overlap
+ * and the stages would only cost their own instructions: its keys are
+ * looked up one after another. The sizes are bucket counts, which the
+ * number of entries, and so the memory of the chains, follows: 2^14
+ * buckets are 64 or 128 KiB of heads, 2^20 four or eight MiB.
  */
-inline constexpr std::int64_t batch_distance = 8;
-inline constexpr std::int64_t batch_ring = 32; // slots between the stages
-static_assert(batch_ring > 2 * batch_distance);
+inline constexpr std::uint32_t batch_stage_from_buckets = 1u << 14;
+inline constexpr std::uint32_t batch_second_from_buckets = 1u << 20;
+inline constexpr int batch_group = 32;
+
+/* The group stages of find_batch() for the @count (1 to batch_group) keys
+ * from @keys, Second: fetching each chain's second entry too. */
+template <typename Keys, bool Second, typename Hash, typename Found>
+inline std::int64_t find_group(const table_view &view, const Hash &hash, const std::uint32_t *keys,
+			       std::size_t stride, int count, std::int64_t first_index,
+			       Found &found) noexcept
+{
+	zelvarke_entry *const *head[batch_group];
+	zelvarke_entry *first[batch_group];
+	for (int i = 0; i < count; ++i) {
+		head[i] = &view.heads[Keys::index(view, hash, keys + static_cast<std::size_t>(i) * stride)];
+		__builtin_prefetch(head[i]);
+	}
+	for (int i = 0; i < count; ++i) {
+		first[i] = read_link(*head[i]);
+		if (first[i])
+			__builtin_prefetch(first[i]);
+	}
+	if constexpr (Second) {
+		for (int i = 0; i < count; ++i) {
+			if (first[i]) {
+				if (zelvarke_entry *second = read_link(first[i]->next))
+					__builtin_prefetch(second);
+			}
+		}
+	}
+	std::int64_t hits = 0;
+	for (int i = 0; i < count; ++i) {
+		zelvarke_entry *e = find_in_chain<Keys>(
+			first[i], Keys::load(keys + static_cast<std::size_t>(i) * stride));
+		found(first_index + i, e);
+		hits += e != nullptr;
+	}
+	return hits;
+}
+
+template <typename Keys, bool Second, typename Hash, typename Found>
+inline std::int64_t find_in_groups(const table_view &view, const Hash &hash, const std::uint32_t *keys,
+				   std::size_t stride, std::int64_t count, Found &found) noexcept
+{
+	std::int64_t hits = 0;
+	for (std::int64_t i = 0; i < count; i += batch_group) {
+		const int n = count - i < batch_group ? static_cast<int>(count - i) : batch_group;
+		hits += find_group<Keys, Second>(view, hash, keys + static_cast<std::size_t>(i) * stride,
+						 stride, n, i, found);
+	}
+	return hits;
+}
 
 /**
  * find_batch() - look up @count keys laid out one after another
@@ -49,29 +107,16 @@ inline std::int64_t find_batch(const table_view &view, const Hash &hash,
 			       const std::uint32_t *keys, std::int64_t count, Found &&found) noexcept
 {
 	const auto stride = static_cast<std::size_t>(Keys::stride(view));
-	zelvarke_entry **head[batch_ring];
-	zelvarke_entry *first[batch_ring];
+	if (view.bucket_count >= batch_second_from_buckets)
+		return find_in_groups<Keys, true>(view, hash, keys, stride, count, found);
+	if (view.bucket_count >= batch_stage_from_buckets)
+		return find_in_groups<Keys, false>(view, hash, keys, stride, count, found);
 	std::int64_t hits = 0;
-	auto key = [&](std::int64_t i) { return keys + static_cast<std::size_t>(i) * stride; };
-
-	// Indices are 64-bit so that count + 2 * distance cannot overflow.
-	for (std::int64_t i = 0; i < count + 2 * batch_distance; ++i) {
-		if (i < count) {
-			head[i % batch_ring] = &view.heads[Keys::index(view, hash, key(i))];
-			__builtin_prefetch(head[i % batch_ring]);
-		}
-		const std::int64_t j = i - batch_distance;
-		if (j >= 0 && j < count) {
-			first[j % batch_ring] = read_link(*head[j % batch_ring]);
-			if (first[j % batch_ring])
-				__builtin_prefetch(first[j % batch_ring]);
-		}
-		const std::int64_t k = i - 2 * batch_distance;
-		if (k >= 0) {
-			zelvarke_entry *e = find_in_chain<Keys>(first[k % batch_ring], key(k));
-			found(k, e);
-			hits += e != nullptr;
-		}
+	for (std::int64_t i = 0; i < count; ++i) {
+		zelvarke_entry *e = find<Keys>(view, hash, keys + static_cast<std::size_t>(i) * stride,
+					       nullptr);
+		found(i, e);
+		hits += e != nullptr;
 	}
 	return hits;
 }

@@ -27,13 +27,47 @@
 
 namespace rirevozove::detail::inline abi_v1 {
 
-/** find_in_chain() - the first entry from @entry on whose key equals @key */
-template <typename Keys>
-inline zelvarke_entry *find_in_chain(zelvarke_entry *entry, const std::uint32_t *key) noexcept
+/*
+ * The walk. It compares each entry by its policy while the policy is
+ * sure() of it, and stops at the first entry it is not: an entry of
+ * another length, or a removed one that a reader stands on. What the walk
+ * leads to is passed in: ended(entry with the key, or null) when the walk
+ * ends, unsure(entry) when it stops, each called last, in tail position.
+ * So the operations finish by the entries' own lengths out of line, and
+ * the common walk keeps its key in registers and saves none for a call it
+ * does not make.
+ */
+template <typename Keys, typename Ended, typename Unsure>
+[[gnu::always_inline]] inline decltype(auto) walk_chain(zelvarke_entry *entry,
+							const typename Keys::key_type &key,
+							Ended &&ended, Unsure &&unsure) noexcept
 {
-	while (entry && !Keys::equal(entry, key))
+	for (; entry; entry = read_link(entry->next)) {
+		if (!Keys::sure(entry)) [[unlikely]]
+			return unsure(entry);
+		if (Keys::matches(entry, key))
+			return ended(entry);
+	}
+	return ended(nullptr);
+}
+
+/* Pure, for the same reason as dispatch_lookup()'s out-of-line sides. */
+[[gnu::cold, gnu::noinline, gnu::pure]] inline zelvarke_entry *
+find_by_own_length(zelvarke_entry *entry, const std::uint32_t *key) noexcept
+{
+	while (entry && compare_key(entry, key) != 0)
 		entry = read_link(entry->next);
 	return entry;
+}
+
+/** find_in_chain() - the first entry from @entry on whose key equals @key */
+template <typename Keys>
+inline zelvarke_entry *find_in_chain(zelvarke_entry *entry,
+				     const typename Keys::key_type &key) noexcept
+{
+	return walk_chain<Keys>(
+		entry, key, [](zelvarke_entry *found) { return found; },
+		[&key](zelvarke_entry *from) { return find_by_own_length(from, Keys::words_of(key)); });
 }
 
 /**
@@ -44,10 +78,11 @@ template <typename Keys, typename Hash>
 inline zelvarke_entry *find(const table_view &view, const Hash &hash,
 			    const std::uint32_t *key, int *context) noexcept
 {
+	const typename Keys::key_type loaded = Keys::load(key);
 	const std::uint32_t index = Keys::index(view, hash, key);
 	if (context)
 		*context = static_cast<int>(index);
-	return find_in_chain<Keys>(read_link(view.heads[index]), key);
+	return find_in_chain<Keys>(read_link(view.heads[index]), loaded);
 }
 
 /* The writer alone changes the count; readers may look at it. */
@@ -57,31 +92,40 @@ inline void add_to_count(zelvarke_table *table, int delta) noexcept
 	count.store(count.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
 }
 
-/* The first entry of the chain from @first on that is @entry itself or
- * has its key, or null: the one walk that insert() and find_or_insert()
- * make. */
-template <typename Keys>
-inline zelvarke_entry *find_self_or_key(zelvarke_entry *first, const zelvarke_entry *entry,
-					const std::uint32_t *key) noexcept
-{
-	for (zelvarke_entry *c = first; c; c = read_link(c->next)) {
-		if (c == entry || Keys::equal(c, key))
-			return c;
-	}
-	return nullptr;
-}
-
 /* Links @entry, which no reader can reach yet, in front of @first at
  * @head, and counts it. The release store of the head publishes the
  * entry's header, key and own link with it. */
+template <typename Keys>
 inline void link_at_front(const table_view &view, zelvarke_entry *&head, zelvarke_entry *first,
 			  zelvarke_entry *entry) noexcept
 {
 	set_own_link(entry, first);
-	set_state(entry, state_linked);
+	Keys::set_state(entry, state_linked);
 	publish_link(head, entry);
 	add_to_count(view.table, 1);
 }
+
+/*
+ * Where an entry goes: the head of its key's chain. The walks of insert()
+ * and find_or_insert() need no test for the entry itself: an entry's key
+ * always equals itself, so an entry already in the chain is found as an
+ * equal key.
+ */
+template <typename Keys, typename Hash>
+inline zelvarke_entry *&head_for(const table_view &view, const Hash &hash,
+				 const zelvarke_entry *entry) noexcept
+{
+	return view.heads[Keys::index(view, hash, key_of(entry))];
+}
+
+template <typename Hash>
+bool insert_by_own_length(const table_view &view, const Hash &hash, zelvarke_entry *entry) noexcept;
+template <typename Hash>
+zelvarke_entry *find_or_insert_by_own_length(const table_view &view, const Hash &hash,
+					     zelvarke_entry *entry) noexcept;
+template <typename Hash>
+bool remove_by_key_by_own_length(const table_view &view, const Hash &hash,
+				 const std::uint32_t *key) noexcept;
 
 /**
  * insert() - link @entry at the front of its chain
@@ -92,13 +136,27 @@ inline void link_at_front(const table_view &view, zelvarke_entry *&head, zelvark
 template <typename Keys, typename Hash>
 inline bool insert(const table_view &view, const Hash &hash, zelvarke_entry *entry) noexcept
 {
-	const std::uint32_t *key = key_of(entry);
-	zelvarke_entry *&head = view.heads[Keys::index(view, hash, key)];
+	const typename Keys::key_type key = Keys::load(key_of(entry));
+	zelvarke_entry *&head = head_for<Keys>(view, hash, entry);
 	zelvarke_entry *first = read_link(head);
-	if (find_self_or_key<Keys>(first, entry, key))
-		return false;
-	link_at_front(view, head, first, entry);
-	return true;
+	return walk_chain<Keys>(
+		first, key,
+		[&](zelvarke_entry *found) {
+			if (found)
+				return false;
+			link_at_front<Keys>(view, head, first, entry);
+			return true;
+		},
+		[&](zelvarke_entry *) { return insert_by_own_length(view, hash, entry); });
+}
+
+/* The writer's operations by the entries' own lengths: what a walk that
+ * was not sure of an entry hands its operation to, from the start. */
+template <typename Hash>
+[[gnu::cold, gnu::noinline]] bool insert_by_own_length(const table_view &view, const Hash &hash,
+						       zelvarke_entry *entry) noexcept
+{
+	return insert<any_length_keys>(view, hash, entry);
 }
 
 /**
@@ -112,21 +170,34 @@ template <typename Keys, typename Hash>
 inline zelvarke_entry *find_or_insert(const table_view &view, const Hash &hash,
 				      zelvarke_entry *entry) noexcept
 {
-	const std::uint32_t *key = key_of(entry);
-	zelvarke_entry *&head = view.heads[Keys::index(view, hash, key)];
+	const typename Keys::key_type key = Keys::load(key_of(entry));
+	zelvarke_entry *&head = head_for<Keys>(view, hash, entry);
 	zelvarke_entry *first = read_link(head);
-	if (zelvarke_entry *found = find_self_or_key<Keys>(first, entry, key))
-		return found;
-	link_at_front(view, head, first, entry);
-	return entry;
+	return walk_chain<Keys>(
+		first, key,
+		[&](zelvarke_entry *found) {
+			if (found)
+				return found;
+			link_at_front<Keys>(view, head, first, entry);
+			return entry;
+		},
+		[&](zelvarke_entry *) { return find_or_insert_by_own_length(view, hash, entry); });
 }
 
-/* Unlinks the entry that *link points at. The entry keeps its own next
+template <typename Hash>
+[[gnu::cold, gnu::noinline]] zelvarke_entry *
+find_or_insert_by_own_length(const table_view &view, const Hash &hash, zelvarke_entry *entry) noexcept
+{
+	return find_or_insert<any_length_keys>(view, hash, entry);
+}
+
+/* Unlinks @entry, which *link points at. The entry keeps its own next
  * link, so a reader or an iteration standing on it can still step on. */
+template <typename Keys>
 inline void unlink_at(const table_view &view, zelvarke_entry *&link, zelvarke_entry *entry) noexcept
 {
 	publish_link(link, read_link(entry->next));
-	set_state(entry, state_free);
+	Keys::set_state(entry, state_free);
 	add_to_count(view.table, -1);
 }
 
@@ -135,28 +206,44 @@ template <typename Keys, typename Hash>
 inline bool remove_by_key(const table_view &view, const Hash &hash,
 			  const std::uint32_t *key) noexcept
 {
+	const typename Keys::key_type loaded = Keys::load(key);
 	zelvarke_entry **link = &view.heads[Keys::index(view, hash, key)];
 	for (zelvarke_entry *c = read_link(*link); c; link = &c->next, c = read_link(*link)) {
-		if (Keys::equal(c, key)) {
-			unlink_at(view, *link, c);
+		if (!Keys::sure(c)) [[unlikely]]
+			return remove_by_key_by_own_length(view, hash, key);
+		if (Keys::matches(c, loaded)) {
+			unlink_at<Keys>(view, *link, c);
 			return true;
 		}
 	}
 	return false;
 }
 
-/** remove_entry() - unlink @entry itself, found by address in its key's chain */
+template <typename Hash>
+[[gnu::cold, gnu::noinline]] bool remove_by_key_by_own_length(const table_view &view, const Hash &hash,
+							      const std::uint32_t *key) noexcept
+{
+	return remove_by_key<any_length_keys>(view, hash, key);
+}
+
+/**
+ * remove_entry() - unlink @entry itself, found by address in its key's chain
+ *
+ * The unlink reads and writes @entry through the pointer the caller gave,
+ * not through the one the walk loaded: the same entry, but the stores'
+ * address is then known before the walk's loads complete.
+ */
 template <typename Keys, typename Hash>
 inline bool remove_entry(const table_view &view, const Hash &hash, zelvarke_entry *entry) noexcept
 {
 	zelvarke_entry **link = &view.heads[Keys::index(view, hash, key_of(entry))];
-	for (zelvarke_entry *c = read_link(*link); c; link = &c->next, c = read_link(*link)) {
-		if (c == entry) {
-			unlink_at(view, *link, c);
-			return true;
-		}
+	for (zelvarke_entry *c = read_link(*link); c != entry; c = read_link(*link)) {
+		if (!c)
+			return false;
+		link = &c->next;
 	}
-	return false;
+	unlink_at<Keys>(view, *link, entry);
+	return true;
 }
 
 /**
@@ -179,26 +266,28 @@ template <typename Keys, typename Hash>
 inline bool replace(const table_view &view, const Hash &hash, zelvarke_entry *entry,
 		    zelvarke_entry **replaced) noexcept
 {
-	const std::uint32_t *key = key_of(entry);
-	zelvarke_entry *&head = view.heads[Keys::index(view, hash, key)];
+	const typename Keys::key_type key = Keys::load(key_of(entry));
+	zelvarke_entry *&head = head_for<Keys>(view, hash, entry);
+	zelvarke_entry *const first = read_link(head);
 	zelvarke_entry **old_link = nullptr;
 	zelvarke_entry *old = nullptr;
 	zelvarke_entry **link = &head;
-	for (zelvarke_entry *c = read_link(*link); c; link = &c->next, c = read_link(*link)) {
+	for (zelvarke_entry *c = first; c; link = &c->next, c = read_link(*link)) {
 		if (c == entry)
 			return false;
-		if (!old && Keys::equal(c, key)) {
+		if (!old && (Keys::sure(c) ? Keys::matches(c, key)
+					   : compare_key(c, Keys::words_of(key)) == 0)) {
 			old_link = link;
 			old = c;
 		}
 	}
 	if (old) {
 		set_own_link(entry, read_link(old->next));
-		set_state(entry, state_linked);
+		Keys::set_state(entry, state_linked);
 		publish_link(*old_link, entry);
-		set_state(old, state_free);
+		Keys::set_state(old, state_free);
 	} else {
-		link_at_front(view, head, read_link(head), entry);
+		link_at_front<Keys>(view, head, first, entry);
 	}
 	if (replaced)
 		*replaced = old;

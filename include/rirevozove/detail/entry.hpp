@@ -132,6 +132,23 @@ inline void set_state(zelvarke_entry *entry, unsigned state) noexcept
 		   std::memory_order_relaxed);
 }
 
+/** state_and_length() - the byte of @state with a key length of @key_words */
+constexpr unsigned char state_and_length(unsigned state, unsigned key_words) noexcept
+{
+	return static_cast<unsigned char>((key_words & 0xFu) << 4 | (state & 0xFu));
+}
+
+/**
+ * set_state_of_length() - write the state of an entry whose key length is known
+ *
+ * One store of the whole byte, where set_state() reads it first: for an
+ * entry whose key length is @key_words already, the two write the same.
+ */
+inline void set_state_of_length(zelvarke_entry *entry, unsigned state, unsigned key_words) noexcept
+{
+	state_byte(entry).store(state_and_length(state, key_words), std::memory_order_relaxed);
+}
+
 /** key_of() - the key words that the caller placed behind an entry */
 inline const std::uint32_t *key_of(const zelvarke_entry *entry) noexcept
 {

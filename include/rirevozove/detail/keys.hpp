@@ -8,7 +8,8 @@
  * its own key length's words. any_length_keys follows both at run time;
  * fixed_length_keys<W> is the same rule for a table of W words, unrolled,
  * and falls back to the general comparison only for an entry whose own
- * length differs. dispatch.hpp picks the policy for a table.
+ * length differs; uniform_length_keys<W> is the writer's, for a table whose
+ * entries all have W words. dispatch.hpp picks the policy for a table.
  */
 #ifndef RIREVOZOVE_DETAIL_KEYS_HPP
 #define RIREVOZOVE_DETAIL_KEYS_HPP
@@ -17,8 +18,11 @@
 #error "rirevozove/detail/keys.hpp needs C++20"
 #endif
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "entry.hpp"
 #include "hash.hpp"
@@ -65,10 +69,73 @@ template <int W> inline bool same_words(const std::uint32_t *a, const std::uint3
 }
 
 /**
+ * struct loaded_key - a key of W words as a chain walk compares it
+ * @unit: its words, two at a time on a 64-bit machine when W is even,
+ *        read once before the walk for a key of one or two words
+ * @at:   where it lies, for longer keys and for the comparison with an
+ *        entry of another length
+ *
+ * A walk loads each link atomically, and the compiler does not keep a
+ * value read from memory across an atomic load: read through a pointer, the
+ * key would be read again for every entry. Copied here first, a key of
+ * one or two words stays in registers for the whole walk. A longer one
+ * would take registers that a caller's loop needs (on 32-bit ARM it is
+ * kept on the stack anyway), and on x86-64 each of its units is compared
+ * with one operand from memory at no extra instruction, so it is read
+ * where it lies.
+ */
+template <int W> struct loaded_key {
+	static constexpr bool in_pairs = sizeof(void *) == 8 && W % 2 == 0;
+	using unit_type = std::conditional_t<in_pairs, std::uint64_t, std::uint32_t>;
+	static constexpr int units = in_pairs ? W / 2 : W;
+	static constexpr bool in_registers = W <= 2;
+
+	unit_type unit[in_registers ? static_cast<std::size_t>(units) : 1u];
+	const std::uint32_t *at;
+
+	static loaded_key load(const std::uint32_t *key) noexcept
+	{
+		loaded_key k;
+		if constexpr (in_registers) {
+			for (int i = 0; i < units; ++i)
+				k.unit[i] = unit_at(key, i);
+		} else {
+			k.unit[0] = 0;
+		}
+		k.at = key;
+		return k;
+	}
+	/* Whether the W words at @own equal it (see same_words()). */
+	bool matches(const std::uint32_t *own) const noexcept
+	{
+		unit_type difference = 0;
+		for (int i = 0; i < units; ++i)
+			difference |= unit_at(own, i) ^ (in_registers ? unit[i] : unit_at(at, i));
+		return difference == 0;
+	}
+
+private:
+	static unit_type unit_at(const std::uint32_t *words, int i) noexcept
+	{
+		unit_type u;
+		std::memcpy(&u, words + i * (W / units), sizeof u);
+		return u;
+	}
+};
+
+/**
  * struct any_length_keys - the key policy for a key length known at run time
+ *
+ * Every policy answers: stride() (the distance between keys laid out one
+ * after another), index() (a key's bucket), load() (the key as a walk
+ * compares it, and words_of() its words), sure() (whether a chained entry
+ * is compared by matches(); any other entry is compared by its own length,
+ * see chain.hpp) and set_state() (an entry's state, when it is linked or
+ * unlinked).
  */
 struct any_length_keys {
-	/* The distance between keys laid out one after another. */
+	using key_type = const std::uint32_t *;
+
 	static constexpr int stride(const table_view &view) noexcept
 	{
 		return view.key_words > 0 ? view.key_words : 0;
@@ -84,17 +151,32 @@ struct any_length_keys {
 		return fast_mod(hash.words(view.key_words, key), view.reciprocal,
 				view.bucket_count);
 	}
-	static bool equal(const zelvarke_entry *entry, const std::uint32_t *key) noexcept
+	static key_type load(const std::uint32_t *key) noexcept { return key; }
+	static const std::uint32_t *words_of(key_type key) noexcept { return key; }
+	static constexpr bool sure(const zelvarke_entry *) noexcept { return true; }
+	static bool matches(const zelvarke_entry *entry, key_type key) noexcept
 	{
 		return compare_key(entry, key) == 0;
+	}
+	static void set_state(zelvarke_entry *entry, unsigned state) noexcept
+	{
+		detail::set_state(entry, state);
 	}
 };
 
 /**
  * struct fixed_length_keys - the key policy for a table of W key words
+ *
+ * Each chained entry is checked for the table's length: an entry of
+ * another length, or one that is not linked (a reader may stand on a
+ * removed entry), is not sure() and falls back to the general comparison,
+ * which gives the same answer for an entry of W words. The check is one
+ * compare of the entry's state and length byte with the byte of a linked
+ * entry of W words.
  */
 template <int W> struct fixed_length_keys {
 	static_assert(W >= 1 && W <= max_key_words);
+	using key_type = loaded_key<W>;
 
 	static constexpr int stride(const table_view &) noexcept { return W; }
 	template <typename Hash>
@@ -104,12 +186,39 @@ template <int W> struct fixed_length_keys {
 		return fast_mod(hash.template words<W>(key), view.reciprocal,
 				view.bucket_count);
 	}
-	// An entry of another length falls back to the general comparison.
-	static bool equal(const zelvarke_entry *entry, const std::uint32_t *key) noexcept
+	static key_type load(const std::uint32_t *key) noexcept { return key_type::load(key); }
+	static const std::uint32_t *words_of(const key_type &key) noexcept { return key.at; }
+	static bool sure(const zelvarke_entry *entry) noexcept
 	{
-		if (key_words_of(entry) != static_cast<unsigned>(W))
-			return compare_key(entry, key) == 0;
-		return same_words<W>(key_of(entry), key);
+		constexpr unsigned char linked_of_length = state_and_length(state_linked, W);
+		return state_byte(entry).load(std::memory_order_relaxed) == linked_of_length;
+	}
+	static bool matches(const zelvarke_entry *entry, const key_type &key) noexcept
+	{
+		return key.matches(key_of(entry));
+	}
+	static void set_state(zelvarke_entry *entry, unsigned state) noexcept
+	{
+		detail::set_state(entry, state);
+	}
+};
+
+/**
+ * struct uniform_length_keys - the key policy for a table of W key words
+ * all of whose entries have W words
+ *
+ * For the writer alone, which knows that every entry it finds in a chain is
+ * linked and, from its table's record of the lengths it has linked, that
+ * every one has W words: a chained entry is compared without a check, and
+ * an entry's state and length byte is written whole.
+ */
+template <int W> struct uniform_length_keys : fixed_length_keys<W> {
+	using key_type = loaded_key<W>;
+
+	static constexpr bool sure(const zelvarke_entry *) noexcept { return true; }
+	static void set_state(zelvarke_entry *entry, unsigned state) noexcept
+	{
+		set_state_of_length(entry, state, W);
 	}
 };
 
