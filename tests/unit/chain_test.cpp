@@ -222,6 +222,7 @@ TEST(ChainShapes, TheHashReadsTheTablesLengthAndTheCompareTheEntrys)
 // four words are inlined, two are not.
 TEST(ChainShapes, AfterAnEntryOfAnotherLengthTheWriterComparesByEachEntrysLength)
 {
+	SKIP_IN_CHECKED_BUILD(); // entries of other key lengths
 	for (int words : {1, 2, 4}) {
 		SCOPED_TRACE(std::to_string(words) + " words");
 		test_table table{8, words};

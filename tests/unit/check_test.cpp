@@ -165,6 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
 // table that never held one keeps its record, and the check holds it to it.
 TEST(CheckShapes, TheRecordOfKeyLengthsHoldsFromCreationUntilAnotherLength)
 {
+	SKIP_IN_CHECKED_BUILD(); // entries of other key lengths
 	record full{{4, 1}}, shorter{{5}};
 	test_table mixed{8, 2};
 	ASSERT_EQ(zelvarke_insert(mixed, &full.entry), 1);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "checked_build.hpp"
 #include "record.hpp"
 
 namespace {
@@ -255,6 +256,7 @@ TEST_P(WriteSideAt, ReplaceTakesTheOldEntrysPlaceInTheChain)
 // the walk meets a match before it meets the entry itself.
 TEST_P(WriteSideAt, ReplaceRefusesAnEntryAlreadyInTheChain)
 {
+	SKIP_IN_CHECKED_BUILD(); // an entry with an empty key ahead of it
 	zelvarke_entry *replaced = &spare.entry;
 	snapshot before_call = take();
 	EXPECT_EQ(zelvarke_replace(table, &target->entry, &replaced), 0);
