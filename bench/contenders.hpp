@@ -80,12 +80,15 @@ template <int W, shape S> struct library_tables {
 		small_page_view = view;
 		small_page_view.heads = small_page_heads.data();
 	}
-	// Tables live as long as the process; the records do not.
-	~library_tables()
+	// Unlinks every record, so that the table is empty again (untimed
+	// between builds, and before the records go).
+	void remove_all()
 	{
 		for (record &r : records)
 			zelvarke_remove_entry(table, &r.hook.entry);
 	}
+	// Tables live as long as the process; the records do not.
+	~library_tables() { remove_all(); }
 	library_tables(const library_tables &) = delete;
 	library_tables &operator=(const library_tables &) = delete;
 
@@ -134,7 +137,7 @@ template <int W, shape S> struct c_calls {
 		zelvarke_insert(lib.table, &lib.records[i].hook.entry);
 	}
 	// Building: every record inserted into the emptied table.
-	void clear() { zelvarke_clear(lib.table, nullptr, nullptr); }
+	void clear() { lib.remove_all(); }
 	void insert_all()
 	{
 		for (auto &r : lib.records)
@@ -187,7 +190,7 @@ template <int W, shape S> struct cxx_layer {
 		lib.cxx.erase(lib.records[i]);
 		lib.cxx.insert(lib.records[i]);
 	}
-	void clear() { lib.cxx.clear(); }
+	void clear() { lib.remove_all(); }
 	void insert_all()
 	{
 		for (record &r : lib.records)
@@ -238,7 +241,7 @@ struct inline_limit {
 		inline_remove<W>(lib.view, &lib.records[i].hook.entry);
 		inline_insert<W>(lib.view, &lib.records[i].hook.entry);
 	}
-	void clear() { rirevozove::detail::clear(lib.view, [](zelvarke_entry *) {}); }
+	void clear() { lib.remove_all(); }
 	void insert_all()
 	{
 		for (auto &r : lib.records)
@@ -283,7 +286,7 @@ template <int W, shape S> struct plain_call {
 		plain_remove<W>(&lib.view, &lib.records[i].hook.entry);
 		plain_insert<W>(&lib.view, &lib.records[i].hook.entry);
 	}
-	void clear() { rirevozove::detail::clear(lib.view, [](zelvarke_entry *) {}); }
+	void clear() { lib.remove_all(); }
 	void insert_all()
 	{
 		for (auto &r : lib.records)
