@@ -44,11 +44,15 @@ template <typename Run> void count(const std::string &name, std::size_t ops, Run
 	if (!std::regex_search(name, wanted))
 		return;
 	const std::string dump = name + " ops=" + std::to_string(ops);
+	// Instrumented only here, so that building the workloads runs at the
+	// speed of valgrind's plain translation.
+	CALLGRIND_START_INSTRUMENTATION;
 	CALLGRIND_ZERO_STATS;
 	CALLGRIND_TOGGLE_COLLECT;
 	run();
 	CALLGRIND_TOGGLE_COLLECT;
 	CALLGRIND_DUMP_STATS_AT(dump.c_str());
+	CALLGRIND_STOP_INSTRUMENTATION;
 }
 
 template <int W, shape S> struct world {

@@ -211,7 +211,8 @@ template <int W> void register_random(std::size_t n)
 
 int main(int argc, char **argv)
 {
-	for (std::size_t n : {std::size_t{1000}, std::size_t{100000}, std::size_t{4000000}}) {
+	for (std::size_t n : {std::size_t{1000}, std::size_t{100000}, std::size_t{2000000},
+			      std::size_t{4000000}}) {
 		register_random<1>(n);
 		register_random<2>(n);
 		register_random<4>(n);

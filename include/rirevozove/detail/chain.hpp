@@ -67,7 +67,11 @@ inline zelvarke_entry *find_in_chain(zelvarke_entry *entry,
 {
 	return walk_chain<Keys>(
 		entry, key, [](zelvarke_entry *found) { return found; },
-		[&key](zelvarke_entry *from) { return find_by_own_length(from, Keys::words_of(key)); });
+		// The key's address by value: captured by reference, the
+		// loaded key would be kept in memory for this rare path.
+		[words = Keys::words_of(key)](zelvarke_entry *from) {
+			return find_by_own_length(from, words);
+		});
 }
 
 /**
@@ -147,7 +151,9 @@ inline bool insert(const table_view &view, const Hash &hash, zelvarke_entry *ent
 			link_at_front<Keys>(view, head, first, entry);
 			return true;
 		},
-		[&](zelvarke_entry *) { return insert_by_own_length(view, hash, entry); });
+		[&view, &hash, entry](zelvarke_entry *) {
+			return insert_by_own_length(view, hash, entry);
+		});
 }
 
 /* The writer's operations by the entries' own lengths: what a walk that
@@ -181,7 +187,9 @@ inline zelvarke_entry *find_or_insert(const table_view &view, const Hash &hash,
 			link_at_front<Keys>(view, head, first, entry);
 			return entry;
 		},
-		[&](zelvarke_entry *) { return find_or_insert_by_own_length(view, hash, entry); });
+		[&view, &hash, entry](zelvarke_entry *) {
+			return find_or_insert_by_own_length(view, hash, entry);
+		});
 }
 
 template <typename Hash>

@@ -86,29 +86,35 @@ constexpr std::uint8_t empty_write_path(std::uint8_t path) noexcept
 inline constexpr std::uint8_t xor_1_path = path_of(false, 1);
 inline constexpr std::uint8_t xor_4_path = path_of(false, 4);
 
-/* Runs action(keys, view, hash) with the policy of the path's class: the
- * writer's uniform one where the path says so. */
-template <typename Hash, typename Action>
+/* Runs action(keys, view, hash) with the policy of the path's class, and
+ * for a Writer the uniform one where the path says so. Lookups do not
+ * compile the uniform policies at all. */
+template <bool Writer, typename Hash, typename Action>
 [[gnu::always_inline]] inline decltype(auto) with_path_policy(std::uint8_t path, const table_view &view,
 							      const Hash &hash, Action &action)
 {
-	const bool uniform = (path & path_uniform) != 0;
+	if constexpr (Writer) {
+		if (path & path_uniform) {
+			switch (path & path_length_mask) {
+			case 0:
+				return action(uniform_length_keys<1>{}, view, hash);
+			case 1:
+				return action(uniform_length_keys<4>{}, view, hash);
+			case 2:
+				return action(uniform_length_keys<2>{}, view, hash);
+			default:
+				return action(uniform_length_keys<3>{}, view, hash);
+			}
+		}
+	}
 	switch (path & path_length_mask) {
 	case 0:
-		if (uniform)
-			return action(uniform_length_keys<1>{}, view, hash);
 		return action(fixed_length_keys<1>{}, view, hash);
 	case 1:
-		if (uniform)
-			return action(uniform_length_keys<4>{}, view, hash);
 		return action(fixed_length_keys<4>{}, view, hash);
 	case 2:
-		if (uniform)
-			return action(uniform_length_keys<2>{}, view, hash);
 		return action(fixed_length_keys<2>{}, view, hash);
 	case 3:
-		if (uniform)
-			return action(uniform_length_keys<3>{}, view, hash);
 		return action(fixed_length_keys<3>{}, view, hash);
 	default:
 		return action(any_length_keys{}, view, hash);
@@ -116,16 +122,22 @@ template <typename Hash, typename Action>
 }
 
 /* Every path but the inlined ones, out of line: inlined, their registers
- * would make the common paths save and restore some too. The keyed side
- * reads the seed itself, so that the exclusive-or side never loads it.
- * Handles and actions are taken by value, so that they come in registers;
- * actions capture by value for the same reason. */
-template <typename Table, typename Action>
+ * would make the common paths save and restore some too. The keyed paths
+ * lie in a function of their own, which alone reads the seed. Handles and
+ * actions are taken by value, so that they come in registers; actions
+ * capture by value for the same reason. */
+template <bool Writer, typename Table, typename Action>
+[[gnu::noinline]] decltype(auto) on_keyed_path(Table table, std::uint8_t path, Action action)
+{
+	return with_path_policy<Writer>(path, table.view(), keyed_hash{table.seed()}, action);
+}
+
+template <bool Writer, typename Table, typename Action>
 [[gnu::noinline]] decltype(auto) on_path(Table table, std::uint8_t path, Action action)
 {
 	if (path & path_keyed)
-		return with_path_policy(path, table.view(), keyed_hash{table.seed()}, action);
-	return with_path_policy(path, table.view(), xor_hash{}, action);
+		return on_keyed_path<Writer>(table, path, action);
+	return with_path_policy<Writer>(path, table.view(), xor_hash{}, action);
 }
 
 /* The C++ layer's keyed side, out of line for the same reason. */
@@ -140,12 +152,19 @@ template <int Words, typename Table, typename Action>
  * inlined lookup keeps its own values in registers across them, where
  * after a call that might write memory it would load them again. */
 template <typename Table, typename Action>
+[[gnu::noinline, gnu::pure]] decltype(auto) lookup_on_keyed_path(Table table, std::uint8_t path,
+								 Action action)
+{
+	return with_path_policy<false>(path, table.view(), keyed_hash{table.seed()}, action);
+}
+
+template <typename Table, typename Action>
 [[gnu::noinline, gnu::pure]] decltype(auto) lookup_on_path(Table table, std::uint8_t path,
 							   Action action)
 {
 	if (path & path_keyed)
-		return with_path_policy(path, table.view(), keyed_hash{table.seed()}, action);
-	return with_path_policy(path, table.view(), xor_hash{}, action);
+		return lookup_on_keyed_path(table, path, action);
+	return with_path_policy<false>(path, table.view(), xor_hash{}, action);
 }
 
 template <int Words, typename Table, typename Action>
@@ -180,7 +199,7 @@ template <int Words = 0, typename Table, typename Action>
 			return action(fixed_length_keys<1>{}, table.view(), xor_hash{});
 		if (path == xor_4_path)
 			return action(fixed_length_keys<4>{}, table.view(), xor_hash{});
-		return on_path(table, path, action);
+		return on_path<false>(table, path, action);
 	}
 }
 
@@ -226,7 +245,7 @@ template <int Words = 0, typename Table, typename Action>
 			return action(uniform_length_keys<1>{}, table.view(), xor_hash{});
 		if (path == (xor_4_path | path_uniform))
 			return action(uniform_length_keys<4>{}, table.view(), xor_hash{});
-		return on_path(table, path, action);
+		return on_path<true>(table, path, action);
 	}
 }
 
@@ -260,7 +279,7 @@ template <int Words = 0, typename Table, typename Action>
 			table.mark_mixed_lengths();
 			path = static_cast<std::uint8_t>(path & ~path_uniform);
 		}
-		return on_path(table, path, action);
+		return on_path<true>(table, path, action);
 	}
 }
 
