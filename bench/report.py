@@ -146,20 +146,28 @@ def find_targets(counts):
     ]
 
 
-def other_targets():
+def other_targets(counts):
     return [
         Target("churn: C++ ≤ 1.2× inline", "churn", "cxx", "inline", 1.2),
         Target("churn: C ≤ 1.25× two plain calls", "churn", "c", "plain", 1.25),
         Target("reinsert: C ≤ 1.5× Boost.Intrusive (XOR)", "reinsert", "c", "boost-xor", 1.5),
+        InstructionTarget("reinsert: C ≤ 1.5× Boost.Intrusive (XOR), instructions net of the loop",
+                          "reinsert", "c", "boost-xor", 1.5, counts),
         Target("reinsert: C++ ≤ 1.2× Boost.Intrusive (XOR)", "reinsert", "cxx", "boost-xor", 1.2),
+        InstructionTarget("reinsert: C++ ≤ 1.2× Boost.Intrusive (XOR), instructions net of the loop",
+                          "reinsert", "cxx", "boost-xor", 1.2, counts),
         Target("build: C ≤ 1.3× Boost.Intrusive (XOR)", "build", "c", "boost-xor", 1.3),
+        InstructionTarget("build: C ≤ 1.3× Boost.Intrusive (XOR), instructions net of the loop",
+                          "build", "c", "boost-xor", 1.3, counts),
         Target("build: C++ ≤ 1.3× Boost.Intrusive (XOR)", "build", "cxx", "boost-xor", 1.3),
+        InstructionTarget("build: C++ ≤ 1.3× Boost.Intrusive (XOR), instructions net of the loop",
+                          "build", "cxx", "boost-xor", 1.3, counts),
         Target("iteration: C++ ≤ 1.5× inline walk", "iterate", "cxx", "inline", 1.5),
     ]
 
 
 def print_targets(ns, counts):
-    finds, others = find_targets(counts), other_targets()
+    finds, others = find_targets(counts), other_targets(counts)
     print("## Targets\n")
     print("Each cell: the ratio of the two figures, ✓ when within the "
           "target as printed (to two decimals), ✗ when not.\n")
