@@ -103,7 +103,10 @@ def load_instructions(path):
         named = json.load(f)
     out = {}
     for name, count in named.items():
-        op, n, keys, shape, who = name.split("/")
+        parts = name.split("/")
+        if len(parts) != 5:
+            continue  # the keyed tables' counts, for keyed_report.py
+        op, n, keys, shape, who = parts
         out[(op, int(n.split("=")[1]), keys, shape, who)] = count
     return out
 
