@@ -147,26 +147,10 @@ template <int Words, typename Table, typename Action>
 	return action(fixed_length_keys<Words>{}, table.view(), keyed_hash{table.seed()});
 }
 
-/* The same sides for lookups (dispatch_lookup()), declared pure: they only
- * read memory and return a value, so that a caller's loop around an
- * inlined lookup keeps its own values in registers across them, where
- * after a call that might write memory it would load them again. */
-template <typename Table, typename Action>
-[[gnu::noinline, gnu::pure]] decltype(auto) lookup_on_keyed_path(Table table, std::uint8_t path,
-								 Action action)
-{
-	return with_path_policy<false>(path, table.view(), keyed_hash{table.seed()}, action);
-}
-
-template <typename Table, typename Action>
-[[gnu::noinline, gnu::pure]] decltype(auto) lookup_on_path(Table table, std::uint8_t path,
-							   Action action)
-{
-	if (path & path_keyed)
-		return lookup_on_keyed_path(table, path, action);
-	return with_path_policy<false>(path, table.view(), xor_hash{}, action);
-}
-
+/* The keyed side for lookups (dispatch_lookup()), declared pure: it only
+ * reads memory and returns a value, so that a caller's loop around an
+ * inlined lookup keeps its own values in registers across it, where after a
+ * call that might write memory it would load them again. */
 template <int Words, typename Table, typename Action>
 [[gnu::noinline, gnu::pure]] decltype(auto) lookup_with_keyed_hash(Table table, Action action)
 {
@@ -205,26 +189,20 @@ template <int Words = 0, typename Table, typename Action>
 
 /**
  * dispatch_lookup() - dispatch() for an action that only reads memory and
- * returns what it found, such as a lookup
+ * returns what it found, such as a lookup, in a table whose key length
+ * (@Words) is known at compile time
  *
- * Its out-of-line sides are declared pure; an action that writes anything
- * (a context, a result slot) goes through dispatch().
+ * Its keyed side is declared pure; an action that writes anything (a
+ * context, a result slot) goes through dispatch(). The library's own calls
+ * take dispatch(): a caller's loop around them cannot see into them anyway.
  */
-template <int Words = 0, typename Table, typename Action>
+template <int Words, typename Table, typename Action>
 [[gnu::always_inline]] inline decltype(auto) dispatch_lookup(Table table, Action action)
 {
-	if constexpr (Words != 0) {
-		if (table.keyed()) [[unlikely]]
-			return lookup_with_keyed_hash<Words>(table, action);
-		return action(fixed_length_keys<Words>{}, table.view(), xor_hash{});
-	} else {
-		const std::uint8_t path = table.path();
-		if (path == xor_1_path) [[likely]]
-			return action(fixed_length_keys<1>{}, table.view(), xor_hash{});
-		if (path == xor_4_path)
-			return action(fixed_length_keys<4>{}, table.view(), xor_hash{});
-		return lookup_on_path(table, path, action);
-	}
+	static_assert(Words != 0, "dispatch_lookup() needs the key length at compile time");
+	if (table.keyed()) [[unlikely]]
+		return lookup_with_keyed_hash<Words>(table, action);
+	return action(fixed_length_keys<Words>{}, table.view(), xor_hash{});
 }
 
 /**
