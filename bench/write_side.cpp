@@ -980,78 +980,57 @@ public:
 
 	void flows(int rounds)
 	{
-		using world = flow_world<W, S>;
 		for (int round = 0; round < rounds; ++round) {
 			for (int percent : {90, 10}) {
 				const std::string op = "create" + std::to_string(percent);
-				auto stream = [percent](world &wd) -> const flow_stream & {
-					return percent == 90 ? wd.mostly_new : wd.mostly_known;
-				};
-				add<world>(op, "c", 0, [=](world &wd, benchmark::State &s) {
-					create_on_miss<c_find_or_insert<W, S>>(s, wd.lib.get(wd.w, wd.batch()),
-									 stream(wd));
-				});
-				add<world>(op, "c-two", 0, [=](world &wd, benchmark::State &s) {
-					create_on_miss<c_find_then_insert<W, S>>(s, wd.lib.get(wd.w, wd.batch()),
-									 stream(wd));
-				});
-				add<world>(op, "cxx", 0, [=](world &wd, benchmark::State &s) {
-					create_on_miss<cxx_insert_or_find<W, S>>(s, wd.lib.get(wd.w, wd.batch()),
-									 stream(wd));
-				});
-				add<world>(op, "cxx-two", 0, [=](world &wd, benchmark::State &s) {
-					create_on_miss<cxx_find_then_insert<W, S>>(s, wd.lib.get(wd.w, wd.batch()),
-									 stream(wd));
-				});
-				add<world>(op, "boost-check", 0, [=](world &wd, benchmark::State &s) {
-					create_on_miss<boost_check_commit<W, S>>(s, wd.boost.get(wd.w, wd.batch()),
-									 stream(wd));
-				});
-				add<world>(op, "boost-two", 0, [=](world &wd, benchmark::State &s) {
-					create_on_miss<boost_find_then_insert<W, S>>(s, wd.boost.get(wd.w, wd.batch()),
-									 stream(wd));
-				});
-				add<world>(op, "lfht", 0, [=](world &wd, benchmark::State &s) {
-					create_on_miss<lfht_add_unique<W, S>>(s, wd.lfht.get(wd.w, wd.batch()),
-									 stream(wd));
-				});
-				add<world>(op, "lfht-two", 0, [=](world &wd, benchmark::State &s) {
-					create_on_miss<lfht_lookup_then_add<W, S>>(s, wd.lfht.get(wd.w, wd.batch()),
-									 stream(wd));
-				});
+				add_flow<c_find_or_insert, &flow_world<W, S>::lib>(op, "c", percent);
+				add_flow<c_find_then_insert, &flow_world<W, S>::lib>(op, "c-two", percent);
+				add_flow<cxx_insert_or_find, &flow_world<W, S>::lib>(op, "cxx", percent);
+				add_flow<cxx_find_then_insert, &flow_world<W, S>::lib>(op, "cxx-two", percent);
+				add_flow<boost_check_commit, &flow_world<W, S>::boost>(op, "boost-check", percent);
+				add_flow<boost_find_then_insert, &flow_world<W, S>::boost>(op, "boost-two", percent);
+				add_flow<lfht_add_unique, &flow_world<W, S>::lfht>(op, "lfht", percent);
+				add_flow<lfht_lookup_then_add, &flow_world<W, S>::lfht>(op, "lfht-two", percent);
 			}
 		}
 	}
 
 	void replacements(int rounds)
 	{
-		using world = replace_world<W, S>;
 		for (int round = 0; round < rounds; ++round) {
-			add<world>("replace", "c", 1, [](world &wd, benchmark::State &s) {
-				replace_records<c_replace<W, S>>(s, wd.lib.get(wd.w), wd.order);
-			});
-			add<world>("replace", "c-two", 1, [](world &wd, benchmark::State &s) {
-				replace_records<c_remove_then_insert<W, S>>(s, wd.lib.get(wd.w), wd.order);
-			});
-			add<world>("replace", "cxx", 1, [](world &wd, benchmark::State &s) {
-				replace_records<cxx_replace<W, S>>(s, wd.lib.get(wd.w), wd.order);
-			});
-			add<world>("replace", "cxx-two", 1, [](world &wd, benchmark::State &s) {
-				replace_records<cxx_erase_then_insert<W, S>>(s, wd.lib.get(wd.w), wd.order);
-			});
-			add<world>("replace", "boost-two", 1, [](world &wd, benchmark::State &s) {
-				replace_records<boost_erase_then_insert<W, S>>(s, wd.boost.get(wd.w), wd.order);
-			});
-			add<world>("replace", "lfht", 1, [](world &wd, benchmark::State &s) {
-				replace_records<lfht_add_replace<W, S>>(s, wd.lfht.get(wd.w), wd.order);
-			});
-			add<world>("replace", "lfht-two", 1, [](world &wd, benchmark::State &s) {
-				replace_records<lfht_del_then_add<W, S>>(s, wd.lfht.get(wd.w), wd.order);
-			});
+			add_replace<c_replace, &replace_world<W, S>::lib>("c");
+			add_replace<c_remove_then_insert, &replace_world<W, S>::lib>("c-two");
+			add_replace<cxx_replace, &replace_world<W, S>::lib>("cxx");
+			add_replace<cxx_erase_then_insert, &replace_world<W, S>::lib>("cxx-two");
+			add_replace<boost_erase_then_insert, &replace_world<W, S>::boost>("boost-two");
+			add_replace<lfht_add_replace, &replace_world<W, S>::lfht>("lfht");
+			add_replace<lfht_del_then_add, &replace_world<W, S>::lfht>("lfht-two");
 		}
 	}
 
 private:
+	// One contender of a create-on-miss flow, on the tables its World
+	// member Tables builds, over the stream of that share of new keys.
+	template <template <int, shape> class Contender, auto Tables>
+	void add_flow(const std::string &op, const char *who, int percent)
+	{
+		using world = flow_world<W, S>;
+		add<world>(op, who, 0, [percent](world &wd, benchmark::State &s) {
+			create_on_miss<Contender<W, S>>(s, (wd.*Tables).get(wd.w, wd.batch()),
+						      percent == 90 ? wd.mostly_new : wd.mostly_known);
+		});
+	}
+
+	// One contender of the replacements, on the tables of World member Tables.
+	template <template <int, shape> class Contender, auto Tables>
+	void add_replace(const char *who)
+	{
+		using world = replace_world<W, S>;
+		add<world>("replace", who, 1, [](world &wd, benchmark::State &s) {
+			replace_records<Contender<W, S>>(s, (wd.*Tables).get(wd.w), wd.order);
+		});
+	}
+
 	template <typename World, typename Run>
 	void add(const std::string &op, const char *who, int group, Run run)
 	{
