@@ -24,7 +24,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "callgrind_count.hpp"
+#include <valgrind/callgrind.h>
+
 #include "contenders.hpp"
 
 namespace bench {
@@ -37,11 +38,21 @@ constexpr std::size_t operations = 8192;
 std::regex wanted{".*"};
 volatile std::uint64_t sink;
 
-// Counts the instructions of run() alone when the regex wants it.
+// Counts the instructions of run() alone, in a dump named name ops=count.
 template <typename Run> void count(const std::string &name, std::size_t ops, Run run)
 {
-	if (std::regex_search(name, wanted))
-		count_instructions(name, ops, run);
+	if (!std::regex_search(name, wanted))
+		return;
+	const std::string dump = name + " ops=" + std::to_string(ops);
+	// Instrumented only here, so that building the workloads runs at the
+	// speed of valgrind's plain translation.
+	CALLGRIND_START_INSTRUMENTATION;
+	CALLGRIND_ZERO_STATS;
+	CALLGRIND_TOGGLE_COLLECT;
+	run();
+	CALLGRIND_TOGGLE_COLLECT;
+	CALLGRIND_DUMP_STATS_AT(dump.c_str());
+	CALLGRIND_STOP_INSTRUMENTATION;
 }
 
 template <int W, shape S> struct world {

@@ -21,7 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "callgrind_count.hpp"
+#include <valgrind/callgrind.h>
+
 #include "rirevozove.h"
 
 namespace {
@@ -36,6 +37,19 @@ template <int W> struct record {
 	zelvarke_entry entry;
 	std::uint32_t key[W];
 };
+
+// Counts the instructions of run() alone, in a dump named name ops=lookups.
+template <typename Run> void count(const std::string &name, Run run)
+{
+	const std::string dump = name + " ops=" + std::to_string(lookups);
+	CALLGRIND_START_INSTRUMENTATION;
+	CALLGRIND_ZERO_STATS;
+	CALLGRIND_TOGGLE_COLLECT;
+	run();
+	CALLGRIND_TOGGLE_COLLECT;
+	CALLGRIND_DUMP_STATS_AT(dump.c_str());
+	CALLGRIND_STOP_INSTRUMENTATION;
+}
 
 template <int W> void measure(std::size_t n, bool keyed)
 {
@@ -71,7 +85,7 @@ template <int W> void measure(std::size_t n, bool keyed)
 	const std::string tag = std::string(keyed ? "keyed" : "xor") + "/" + std::to_string(W) +
 				"w-random/" + std::to_string(n);
 
-	bench::count_instructions("find_hit/" + tag, lookups, [&] {
+	count("find_hit/" + tag, [&] {
 		std::uint64_t sum = 0;
 		for (std::size_t k = 0, i = 0; k < lookups; ++k) {
 			zelvarke_entry *e = zelvarke_find(table, &queries[i * W]);
@@ -81,7 +95,7 @@ template <int W> void measure(std::size_t n, bool keyed)
 		}
 		sink = sum;
 	});
-	bench::count_instructions("find_batch/" + tag, lookups, [&] {
+	count("find_batch/" + tag, [&] {
 		zelvarke_entry *out[batch];
 		std::uint64_t sum = 0;
 		for (std::size_t k = 0, i = 0; k < lookups; k += batch) {
