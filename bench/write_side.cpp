@@ -255,8 +255,21 @@ template <int W, shape S> struct boost_part {
 // --- liburcu's cds_lfht ------------------------------------------------------
 
 // The records in the shapes of records.hpp around cds_lfht's node (a link
-// and the bit-reversed hash), their hook.
-template <int W, shape S> using lfht_record = hooked_record<W, S, cds_lfht_node>;
+// and the bit-reversed hash).
+template <int W, shape S> struct lfht_record;
+
+template <int W> struct lfht_record<W, shape::bare> {
+	std::uint32_t next;
+	std::uint32_t key[W];
+	cds_lfht_node node;
+};
+
+template <int W> struct alignas(64) lfht_record<W, shape::fat> {
+	cold_part cold;
+	std::uint32_t next;
+	std::uint32_t key[W];
+	cds_lfht_node node;
+};
 
 static_assert(sizeof(lfht_record<1, shape::fat>) == 128);
 static_assert(sizeof(lfht_record<4, shape::fat>) == 128);
@@ -296,12 +309,12 @@ template <int W, shape S> struct lfht_part {
 	static std::uint32_t *key_of(record &r) { return r.key; }
 	static record *record_of(cds_lfht_node *node)
 	{
-		return reinterpret_cast<record *>(reinterpret_cast<char *>(node) - offsetof(record, hook));
+		return reinterpret_cast<record *>(reinterpret_cast<char *>(node) - offsetof(record, node));
 	}
 	static void fill(record &r, const std::uint32_t *key, std::uint32_t payload)
 	{
 		r.next = payload;
-		cds_lfht_node_init(&r.hook);
+		cds_lfht_node_init(&r.node);
 		if (key)
 			std::memcpy(r.key, key, sizeof r.key);
 	}
@@ -315,7 +328,7 @@ template <int W, shape S> struct lfht_part {
 	// Called inside a read-side section.
 	void insert(record &r)
 	{
-		require(cds_lfht_add_unique(table, hash(r.key), match, r.key, &r.hook) == &r.hook,
+		require(cds_lfht_add_unique(table, hash(r.key), match, r.key, &r.node) == &r.node,
 			"cds_lfht insert refused");
 	}
 };
@@ -452,8 +465,8 @@ template <int W, shape S> struct lfht_flows : creating<lfht_part<W, S>> {
 		for (auto &c : this->candidates) {
 			cds_lfht_iter iter;
 			cds_lfht_lookup(this->table, this->hash(c.key), this->match, c.key, &iter);
-			if (cds_lfht_iter_get_node(&iter) == &c.hook)
-				linked += cds_lfht_del(this->table, &c.hook) == 0;
+			if (cds_lfht_iter_get_node(&iter) == &c.node)
+				linked += cds_lfht_del(this->table, &c.node) == 0;
 		}
 		return linked;
 	}
@@ -575,7 +588,7 @@ template <int W, shape S> struct lfht_add_unique {
 
 	std::uint32_t handle(const std::uint32_t *key, record &candidate, std::size_t &created)
 	{
-		cds_lfht_node *mine = &part::ready(candidate, key).hook;
+		cds_lfht_node *mine = &part::ready(candidate, key).node;
 		cds_lfht_node *node = cds_lfht_add_unique(table, part::hash(key), part::match, key, mine);
 		created += node == mine;
 		return part::record_of(node)->next;
@@ -596,7 +609,7 @@ template <int W, shape S> struct lfht_lookup_then_add {
 		cds_lfht_lookup(table, hash, part::match, key, &iter);
 		if (cds_lfht_node *node = cds_lfht_iter_get_node(&iter))
 			return part::record_of(node)->next;
-		cds_lfht_add(table, hash, &part::ready(candidate, key).hook);
+		cds_lfht_add(table, hash, &part::ready(candidate, key).node);
 		++created;
 		return candidate.next;
 	}
@@ -740,7 +753,7 @@ template <int W, shape S> struct lfht_copies : copies<lfht_part<W, S>> {
 			const auto *want = this->expected(i, done);
 			cds_lfht_iter iter;
 			cds_lfht_lookup(this->table, part::hash(want->key), part::match, want->key, &iter);
-			require(cds_lfht_iter_get_node(&iter) == &want->hook,
+			require(cds_lfht_iter_get_node(&iter) == &want->node,
 				"cds_lfht: a key finds the wrong record");
 		}
 		long before, after;
@@ -825,7 +838,7 @@ template <int W, shape S> struct lfht_add_replace {
 	int replace(auto &old, auto &fresh)
 	{
 		return cds_lfht_add_replace(table, part::hash(fresh.key), part::match, fresh.key,
-					    &fresh.hook) != &old.hook;
+					    &fresh.node) != &old.node;
 	}
 };
 
@@ -837,8 +850,8 @@ template <int W, shape S> struct lfht_del_then_add {
 
 	int replace(auto &old, auto &fresh)
 	{
-		const int wrong = cds_lfht_del(table, &old.hook) != 0;
-		cds_lfht_add(table, part::hash(fresh.key), &fresh.hook);
+		const int wrong = cds_lfht_del(table, &old.node) != 0;
+		cds_lfht_add(table, part::hash(fresh.key), &fresh.node);
 		return wrong;
 	}
 };
