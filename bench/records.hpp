@@ -56,23 +56,27 @@ template <int W> struct alignas(64) library_record<W, shape::fat> {
 	rirevozove::hook<W> hook;
 };
 
-// Boost.Intrusive's record: the key and a member hook (one pointer).
+// Boost.Intrusive's hook: one pointer, in its member-hook form.
 using boost_hook = boost::intrusive::unordered_set_member_hook<>;
 
-template <int W, shape S> struct boost_record;
+// A peer's record in the same shapes: the payload word and the key, then
+// the peer's own hook (Boost.Intrusive's member hook, cds_lfht's node).
+template <int W, shape S, typename Hook> struct hooked_record;
 
-template <int W> struct boost_record<W, shape::bare> {
+template <int W, typename Hook> struct hooked_record<W, shape::bare, Hook> {
 	std::uint32_t next;
 	std::uint32_t key[W];
-	boost_hook hook;
+	Hook hook;
 };
 
-template <int W> struct alignas(64) boost_record<W, shape::fat> {
+template <int W, typename Hook> struct alignas(64) hooked_record<W, shape::fat, Hook> {
 	cold_part cold;
 	std::uint32_t next;
 	std::uint32_t key[W];
-	boost_hook hook;
+	Hook hook;
 };
+
+template <int W, shape S> using boost_record = hooked_record<W, S, boost_hook>;
 
 static_assert(sizeof(library_record<4, shape::fat>) == 128);
 static_assert(sizeof(library_record<1, shape::fat>) == 128);

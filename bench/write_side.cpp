@@ -255,21 +255,8 @@ template <int W, shape S> struct boost_part {
 // --- liburcu's cds_lfht ------------------------------------------------------
 
 // The records in the shapes of records.hpp around cds_lfht's node (a link
-// and the bit-reversed hash).
-template <int W, shape S> struct lfht_record;
-
-template <int W> struct lfht_record<W, shape::bare> {
-	std::uint32_t next;
-	std::uint32_t key[W];
-	cds_lfht_node node;
-};
-
-template <int W> struct alignas(64) lfht_record<W, shape::fat> {
-	cold_part cold;
-	std::uint32_t next;
-	std::uint32_t key[W];
-	cds_lfht_node node;
-};
+// and the bit-reversed hash), their hook.
+template <int W, shape S> using lfht_record = hooked_record<W, S, cds_lfht_node>;
 
 static_assert(sizeof(lfht_record<1, shape::fat>) == 128);
 static_assert(sizeof(lfht_record<4, shape::fat>) == 128);
@@ -309,12 +296,12 @@ template <int W, shape S> struct lfht_part {
 	static std::uint32_t *key_of(record &r) { return r.key; }
 	static record *record_of(cds_lfht_node *node)
 	{
-		return reinterpret_cast<record *>(reinterpret_cast<char *>(node) - offsetof(record, node));
+		return reinterpret_cast<record *>(reinterpret_cast<char *>(node) - offsetof(record, hook));
 	}
 	static void fill(record &r, const std::uint32_t *key, std::uint32_t payload)
 	{
 		r.next = payload;
-		cds_lfht_node_init(&r.node);
+		cds_lfht_node_init(&r.hook);
 		if (key)
 			std::memcpy(r.key, key, sizeof r.key);
 	}
@@ -328,7 +315,7 @@ template <int W, shape S> struct lfht_part {
 	// Called inside a read-side section.
 	void insert(record &r)
 	{
-		require(cds_lfht_add_unique(table, hash(r.key), match, r.key, &r.node) == &r.node,
+		require(cds_lfht_add_unique(table, hash(r.key), match, r.key, &r.hook) == &r.hook,
 			"cds_lfht insert refused");
 	}
 };
@@ -465,8 +452,8 @@ template <int W, shape S> struct lfht_flows : creating<lfht_part<W, S>> {
 		for (auto &c : this->candidates) {
 			cds_lfht_iter iter;
 			cds_lfht_lookup(this->table, this->hash(c.key), this->match, c.key, &iter);
-			if (cds_lfht_iter_get_node(&iter) == &c.node)
-				linked += cds_lfht_del(this->table, &c.node) == 0;
+			if (cds_lfht_iter_get_node(&iter) == &c.hook)
+				linked += cds_lfht_del(this->table, &c.hook) == 0;
 		}
 		return linked;
 	}
@@ -588,7 +575,7 @@ template <int W, shape S> struct lfht_add_unique {
 
 	std::uint32_t handle(const std::uint32_t *key, record &candidate, std::size_t &created)
 	{
-		cds_lfht_node *mine = &part::ready(candidate, key).node;
+		cds_lfht_node *mine = &part::ready(candidate, key).hook;
 		cds_lfht_node *node = cds_lfht_add_unique(table, part::hash(key), part::match, key, mine);
 		created += node == mine;
 		return part::record_of(node)->next;
@@ -609,7 +596,7 @@ template <int W, shape S> struct lfht_lookup_then_add {
 		cds_lfht_lookup(table, hash, part::match, key, &iter);
 		if (cds_lfht_node *node = cds_lfht_iter_get_node(&iter))
 			return part::record_of(node)->next;
-		cds_lfht_add(table, hash, &part::ready(candidate, key).node);
+		cds_lfht_add(table, hash, &part::ready(candidate, key).hook);
 		++created;
 		return candidate.next;
 	}
@@ -753,7 +740,7 @@ template <int W, shape S> struct lfht_copies : copies<lfht_part<W, S>> {
 			const auto *want = this->expected(i, done);
 			cds_lfht_iter iter;
 			cds_lfht_lookup(this->table, part::hash(want->key), part::match, want->key, &iter);
-			require(cds_lfht_iter_get_node(&iter) == &want->node,
+			require(cds_lfht_iter_get_node(&iter) == &want->hook,
 				"cds_lfht: a key finds the wrong record");
 		}
 		long before, after;
@@ -838,7 +825,7 @@ template <int W, shape S> struct lfht_add_replace {
 	int replace(auto &old, auto &fresh)
 	{
 		return cds_lfht_add_replace(table, part::hash(fresh.key), part::match, fresh.key,
-					    &fresh.node) != &old.node;
+					    &fresh.hook) != &old.hook;
 	}
 };
 
@@ -850,8 +837,8 @@ template <int W, shape S> struct lfht_del_then_add {
 
 	int replace(auto &old, auto &fresh)
 	{
-		const int wrong = cds_lfht_del(table, &old.node) != 0;
-		cds_lfht_add(table, part::hash(fresh.key), &fresh.node);
+		const int wrong = cds_lfht_del(table, &old.hook) != 0;
+		cds_lfht_add(table, part::hash(fresh.key), &fresh.hook);
 		return wrong;
 	}
 };
