@@ -206,29 +206,26 @@ template <int Words, typename Table, typename Action>
 }
 
 /**
- * dispatch_write() - run a writer's operation that links no new entry
+ * dispatch_write() - run the library's writer operation that links no new entry
  *
- * As dispatch(), with the writer's path (write_path()) where the handle
- * keeps one: where every entry has the table's length, the uniform policy.
- * The writer alone reads and writes that path, so it needs no ordering.
+ * As dispatch(), with the writer's path (write_path()): where every entry
+ * has the table's length, the uniform policy. The writer alone reads and
+ * writes that path, so it needs no ordering. The C++ layer's writers never
+ * read it (see docs/abi.md) and go through dispatch().
  */
-template <int Words = 0, typename Table, typename Action>
+template <typename Table, typename Action>
 [[gnu::always_inline]] inline decltype(auto) dispatch_write(Table table, Action action)
 {
-	if constexpr (Words != 0) {
-		return dispatch<Words>(table, action);
-	} else {
-		const std::uint8_t path = table.write_path();
-		if (path == (xor_1_path | path_uniform)) [[likely]]
-			return action(uniform_length_keys<1>{}, table.view(), xor_hash{});
-		if (path == (xor_4_path | path_uniform))
-			return action(uniform_length_keys<4>{}, table.view(), xor_hash{});
-		return on_path<true>(table, path, action);
-	}
+	const std::uint8_t path = table.write_path();
+	if (path == (xor_1_path | path_uniform)) [[likely]]
+		return action(uniform_length_keys<1>{}, table.view(), xor_hash{});
+	if (path == (xor_4_path | path_uniform))
+		return action(uniform_length_keys<4>{}, table.view(), xor_hash{});
+	return on_path<true>(table, path, action);
 }
 
 /**
- * dispatch_link() - run a writer's operation that may link @entry
+ * dispatch_link() - run the library's writer operation that may link @entry
  *
  * As dispatch_write(); when @entry's own key length is not the table's,
  * the table's writer path first records that its entries' lengths differ
@@ -236,29 +233,25 @@ template <int Words = 0, typename Table, typename Action>
  * runs with the policy that checks each entry's length, now and from then
  * on.
  */
-template <int Words = 0, typename Table, typename Action>
+template <typename Table, typename Action>
 [[gnu::always_inline]] inline decltype(auto) dispatch_link(Table table, const zelvarke_entry *entry,
 							   Action action)
 {
-	if constexpr (Words != 0) {
-		return dispatch<Words>(table, action);
-	} else {
-		std::uint8_t path = table.write_path();
-		const unsigned own_words = key_words_of(entry);
-		if (path == (xor_1_path | path_uniform)) [[likely]] {
-			if (own_words == 1) [[likely]]
-				return action(uniform_length_keys<1>{}, table.view(), xor_hash{});
-		} else if (path == (xor_4_path | path_uniform)) {
-			if (own_words == 4) [[likely]]
-				return action(uniform_length_keys<4>{}, table.view(), xor_hash{});
-		}
-		if ((path & path_uniform) &&
-		    own_words != static_cast<unsigned>(class_words[path & path_length_mask])) {
-			table.mark_mixed_lengths();
-			path = static_cast<std::uint8_t>(path & ~path_uniform);
-		}
-		return on_path<true>(table, path, action);
+	std::uint8_t path = table.write_path();
+	const unsigned own_words = key_words_of(entry);
+	if (path == (xor_1_path | path_uniform)) [[likely]] {
+		if (own_words == 1) [[likely]]
+			return action(uniform_length_keys<1>{}, table.view(), xor_hash{});
+	} else if (path == (xor_4_path | path_uniform)) {
+		if (own_words == 4) [[likely]]
+			return action(uniform_length_keys<4>{}, table.view(), xor_hash{});
 	}
+	if ((path & path_uniform) &&
+	    own_words != static_cast<unsigned>(class_words[path & path_length_mask])) {
+		table.mark_mixed_lengths();
+		path = static_cast<std::uint8_t>(path & ~path_uniform);
+	}
+	return on_path<true>(table, path, action);
 }
 
 } // namespace rirevozove::detail::inline abi_v1
