@@ -470,7 +470,7 @@ public:
 		if (!valid())
 			return 0;
 		return static_cast<std::size_t>(
-			std::atomic_ref<std::int32_t>(view_.table->entry_count)
+			detail::shared_word<std::int32_t>(view_.table->entry_count)
 				.load(std::memory_order_relaxed));
 	}
 

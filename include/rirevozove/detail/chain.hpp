@@ -92,7 +92,7 @@ inline zelvarke_entry *find(const table_view &view, const Hash &hash,
 /* The writer alone changes the count; readers may look at it. */
 inline void add_to_count(zelvarke_table *table, int delta) noexcept
 {
-	std::atomic_ref<std::int32_t> count(table->entry_count);
+	shared_word<std::int32_t> count(table->entry_count);
 	count.store(count.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
 }
 
@@ -314,7 +314,7 @@ inline zelvarke_stats measure_spread(const table_view &view) noexcept
 {
 	zelvarke_stats stats{};
 	std::int32_t budget =
-		std::atomic_ref<std::int32_t>(view.table->entry_count).load(std::memory_order_relaxed);
+		shared_word<std::int32_t>(view.table->entry_count).load(std::memory_order_relaxed);
 	for (std::uint32_t b = 0; b < view.bucket_count; ++b) {
 		// Each place is bounded by the budget, an int32.
 		std::int32_t place = 0;

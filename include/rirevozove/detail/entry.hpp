@@ -65,8 +65,31 @@ inline constexpr bool under_thread_sanitizer = false;
 #else
 inline constexpr bool under_thread_sanitizer = false;
 #endif
-inline constexpr std::memory_order reader_order =
-	under_thread_sanitizer ? std::memory_order_acquire : std::memory_order_relaxed;
+#if defined(RIREVOZOVE_MODEL_CHECKING)
+/* The model checker cannot see dependencies either: it takes them as acquire. */
+inline constexpr bool under_model_checker = true;
+#else
+inline constexpr bool under_model_checker = false;
+#endif
+inline constexpr std::memory_order reader_order = under_thread_sanitizer || under_model_checker
+							  ? std::memory_order_acquire
+							  : std::memory_order_relaxed;
+
+/*
+ * shared_word<T> - a word that readers share with the writer, as an atomic
+ *
+ * Every load and store of a link, a state byte or the count goes through
+ * it. The model checker's build (tests/model/) declares a shared_word of
+ * its own before this header, one that maps each word onto the checker's
+ * atomics; every other build takes std::atomic_ref itself.
+ */
+#if defined(RIREVOZOVE_MODEL_CHECKING)
+#if !defined(RIREVOZOVE_MODEL_SHARED_WORD)
+#error "the model checking build declares shared_word before the detail headers"
+#endif
+#else
+template <typename T> using shared_word = std::atomic_ref<T>;
+#endif
 
 /**
  * read_link() - load a bucket head or an entry's next link
@@ -76,8 +99,7 @@ inline constexpr std::memory_order reader_order =
  */
 inline zelvarke_entry *read_link(zelvarke_entry *const &link) noexcept
 {
-	return std::atomic_ref<zelvarke_entry *>(const_cast<zelvarke_entry *&>(link))
-		.load(reader_order);
+	return shared_word<zelvarke_entry *>(const_cast<zelvarke_entry *&>(link)).load(reader_order);
 }
 
 /**
@@ -90,7 +112,7 @@ inline zelvarke_entry *read_link(zelvarke_entry *const &link) noexcept
  */
 inline void publish_link(zelvarke_entry *&link, zelvarke_entry *value) noexcept
 {
-	std::atomic_ref<zelvarke_entry *>(link).store(value, std::memory_order_release);
+	shared_word<zelvarke_entry *>(link).store(value, std::memory_order_release);
 }
 
 /**
@@ -101,14 +123,14 @@ inline void publish_link(zelvarke_entry *&link, zelvarke_entry *value) noexcept
  */
 inline void set_own_link(zelvarke_entry *entry, zelvarke_entry *value) noexcept
 {
-	std::atomic_ref<zelvarke_entry *>(entry->next).store(value, std::memory_order_relaxed);
+	shared_word<zelvarke_entry *>(entry->next).store(value, std::memory_order_relaxed);
 }
 
 /* The byte that holds the state (low nibble) and key length (high nibble). */
-inline std::atomic_ref<unsigned char> state_byte(const zelvarke_entry *entry) noexcept
+inline shared_word<unsigned char> state_byte(const zelvarke_entry *entry) noexcept
 {
 	auto *bytes = reinterpret_cast<unsigned char *>(const_cast<zelvarke_entry *>(entry));
-	return std::atomic_ref<unsigned char>(bytes[offsetof(zelvarke_entry, tag) + 1]);
+	return shared_word<unsigned char>(bytes[offsetof(zelvarke_entry, tag) + 1]);
 }
 
 /** key_words_of() - the length of an entry's own key, 0 to 15 */
