@@ -287,7 +287,7 @@ ZELVARKE_API void *zelvarke_get_data(zelvarke_entry *entry);
  * Marks the entry free and unlinked. The key words behind the header are
  * not touched: write them before or after, but before inserting the entry.
  *
- * @key_words is not refused outside 0..15, and nothing reports it: 16
+ * @key_words outside 0..15 is not refused (the checked build aborts): 16
  * becomes 0 (17 becomes 1, -1 becomes 15), and an entry with an empty key
  * equals every key: every lookup that reaches its bucket finds it, and no
  * entry inserted into its bucket after it is accepted. Give each
@@ -334,8 +334,9 @@ ZELVARKE_API int zelvark_key_cmp(zelvarke_entry *entry, const uint32_t *key);
  * and pushes the table onto the front of zelvark_first_table. The table
  * lives until the process ends. Safe to call from several threads at once.
  *
- * A @key_words of 0 or less is not refused: a table of -3 is created as
- * one of 0 is, its hash reads no key words and every key falls into bucket
+ * A @key_words of 0 or less is not refused (the checked build aborts on one
+ * below 0): a table of -3 is created as one of 0 is, its hash reads no key
+ * words and every key falls into bucket
  * 0, so each lookup walks the whole table. Entries are still compared by
  * their own key_words words.
  *
@@ -353,9 +354,10 @@ ZELVARKE_API zelvarke_table *zelvarke_init_table_extended(int bucket_count,
  * @bucket_count: number of buckets, at least 1
  * @key_words:    key words the hash reads, at most 15
  *
- * A @key_words of 0 or less is not refused: zelvarke_init_table(n, -3)
- * succeeds as zelvarke_init_table(n, 0) does, and every key of the table
- * falls into bucket 0 (see zelvarke_init_table_extended()).
+ * A @key_words of 0 or less is not refused (the checked build aborts on one
+ * below 0): zelvarke_init_table(n, -3) succeeds as zelvarke_init_table(n, 0)
+ * does, and every key of the table falls into bucket 0 (see
+ * zelvarke_init_table_extended()).
  *
  * Return: as zelvarke_init_table_extended().
  */
@@ -471,7 +473,8 @@ ZELVARKE_API int zelvarke_insert(zelvarke_table *table, zelvarke_entry *entry);
  * entry is returned and nothing changes. Otherwise @entry is linked exactly
  * as zelvarke_insert() links it (at the front, marked linked, counted) and
  * returned. The caller tells the two apart by comparing the result with
- * @entry. The obligations of zelvarke_insert() hold.
+ * @entry. The obligations of zelvarke_insert() hold, and the checked build
+ * aborts where it aborts for zelvarke_insert().
  *
  * Return: the entry with the key, or @entry when it was linked; NULL when
  * an argument is NULL.
@@ -494,11 +497,14 @@ ZELVARKE_API zelvarke_entry *zelvarke_find_or_insert(zelvarke_table *table,
  * When none is linked, @entry is linked at the front as zelvarke_insert()
  * links it and counted. The whole chain is walked.
  *
- * Beside readers (see "Readers beside one writer"): a reader that looks
- * the key up meanwhile finds old or @entry, never neither, and a reader
- * standing on old steps on into the rest of the chain. Reclaim old only
- * after a grace period, as after a removal: copy the record, change the
- * copy, replace, then call_rcu() the old one.
+ * The obligations of zelvarke_insert() hold, and the checked build aborts
+ * where it aborts for zelvarke_insert().
+ *
+ * Beside readers (see rirevozove(7), Threads): a reader that looks the key
+ * up meanwhile finds old or @entry, never neither, and a reader standing on
+ * old steps on into the rest of the chain. Reclaim old only after a grace
+ * period, as after a removal: copy the record, change the copy, replace,
+ * then call_rcu() the old one.
  *
  * Return: 1 when @entry is linked; 0, changing nothing, when an argument
  * other than @replaced is NULL or @entry itself is in the chain.
@@ -589,6 +595,10 @@ ZELVARKE_API int zelvarke_remove_by_key(zelvarke_table *table,
  * refused, and stays linked where it is. Marks it free and
  * uncounts it; its next link is left as it was (see above).
  *
+ * The checked build (RIREVOZOVE_CHECKED) aborts on an entry never
+ * initialised, and on a linked entry of another key length than the
+ * table's.
+ *
  * Return: 1 when unlinked, 0, changing nothing, when it is not in the chain
  * (another entry with an equal key is left in place) or an argument is NULL.
  */
@@ -674,7 +684,7 @@ typedef struct zelvarke_stats {
 /**
  * zelvarke_get_stats() - measure how a table's keys spread
  * @table: the table
- * @stats: receives the figures
+ * @stats: receives the figures, a struct zelvarke_stats
  *
  * One walk of every chain, changing nothing and reading no keys: a running
  * program's view of its spread, where an exclusive-or that collapses or a

@@ -244,7 +244,9 @@ foreach(i RANGE 1 ${count})
   set(see_also "")
   foreach(line IN LISTS block_${i}_body)
     string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*\\(\\)" calls "${line}")
-    list(APPEND see_also ${calls})
+    string(REGEX MATCHALL "struct [A-Za-z_][A-Za-z0-9_]*" records "${line}")
+    list(TRANSFORM records REPLACE "^struct " "")
+    list(APPEND see_also ${calls} ${records})
     if(line MATCHES "^\t" AND NOT in_item)
       if(NOT in_code)
         if(section STREQUAL "")
@@ -342,7 +344,8 @@ foreach(i RANGE 1 ${count})
     string(APPEND page ".RE\n.fi\n")
   endif()
 
-  # SEE ALSO: the other documented calls this page names.
+  # SEE ALSO: the other documented calls, and records ("struct name"),
+  # this page names.
   set(refs "")
   foreach(call IN LISTS see_also)
     string(REPLACE "()" "" call "${call}")

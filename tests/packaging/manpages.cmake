@@ -93,6 +93,8 @@ if(MODE STREQUAL "fixture")
   expect_indent("${text}" "unsigned fixture_sum" "int count\\);" 21)
   expect("${text}" "\n +\\.leading dot and a \\\\backslash stay text\\.\n")
   expect("${text}" "RETURN VALUE\n +the sum, or 0 for NULL pairs\\.")
+  # A record the page names by "struct name" is referred to.
+  expect("${text}" "SEE ALSO\n +fixture_pair\\(3\\), overview\\(7\\)\n")
   # Lists: each item a paragraph of its own under its bullet or number,
   # its continued lines joined to it and, on a narrow page, lined up
   # under its text; a line that begins "Word:" opens no section, and a
@@ -152,6 +154,8 @@ render(${PAGES}/ZELVARKE_FOR_EACH_SAFE.3.gz text)
 expect("${text}" "SYNOPSIS\n +#include <rirevozove.h>\n\n +#define ZELVARKE_FOR_EACH_SAFE\\(table, entry, next, context\\)\n")
 render(${PAGES}/zelvark_first_table.3.gz text)
 expect("${text}" "SYNOPSIS\n +#include <rirevozove.h>\n\n +extern zelvarke_table \\*zelvark_first_table;\n")
+render(${PAGES}/zelvarke_get_stats.3.gz text)
+expect("${text}" "SEE ALSO\n +zelvarke_stats\\(3\\)[^\n]*rirevozove\\(7\\)\n")
 render(${PAGES}/zelvarke_insert.3.gz text)
 expect("${text}" "\n +Not checked, and what follows when the caller does not keep it:\n\n +[^ a-z\n]+ +entry is linked into no other table\\.")
 

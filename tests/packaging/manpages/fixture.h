@@ -48,7 +48,7 @@ EXPORTED_DATA extern int fixture_count;
 
 /**
  * fixture_sum() - add up the pairs
- * @pairs: the pairs, NULL for none
+ * @pairs: the pairs, each a struct fixture_pair, NULL for none
  * @count: how many
  *
  * .leading dot and a \backslash stay text.
