@@ -1,4 +1,4 @@
-// The write side: find-or-insert, replace, clear and the stats, on one
+// The write side: find-or-insert, replace and the stats, on one
 // chain of three entries whose keys collide, for each key-length policy
 // (one word, four words, and a length the general loop serves), on
 // exclusive-or and keyed tables.

@@ -95,9 +95,10 @@ inline std::int64_t find_in_groups(const table_view &view, const Hash &hash, con
  *
  * Return: the number of keys found.
  */
-// Each first[] slot is written batch_distance steps before it is read, but
-// GCC, inlining a call with a small constant count into a caller's -O2
-// -Wall build, cannot see it and warns that the slot may be uninitialised.
+// find_group() reads each first[] slot only below count, where the loop
+// before has written it, but GCC, inlining a call with a small constant
+// count into a caller's -O2 -Wall build, cannot see it and warns that the
+// slot may be uninitialised.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
