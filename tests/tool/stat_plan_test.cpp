@@ -131,21 +131,24 @@ std::vector<int> candidates(std::size_t key_count)
 } // namespace
 
 // Four keys to a value on average is where no bucket count helps; one key
-// fewer is not.
+// fewer is not. The commonest value's keys share a chain at every count.
 TEST(StatSpread, TheExclusiveOrCollapsesFromFourKeysAValue)
 {
 	struct boundary {
 		std::vector<std::uint32_t> values;
 		bool collapsed;
+		std::size_t largest_share;
 	};
 	const boundary cases[] = {
-		{{5, 5, 5, 5, 9, 9, 9, 9}, true},
-		{{5, 5, 5, 5, 9, 9, 9}, false},
+		{{5, 5, 5, 5, 9, 9, 9, 9}, true, 4},
+		{{5, 5, 5, 5, 9, 9, 9}, false, 4},
+		{{9, 5, 9, 9, 9, 9, 9, 9}, true, 7},
 	};
 	for (const boundary &c : cases) {
 		const auto reach = stat_tool::measure_xor_reach(pairs_with_xor(c.values));
 		EXPECT_EQ(reach.distinct, 2u);
 		EXPECT_EQ(reach.collapsed, c.collapsed) << c.values.size() << " keys";
+		EXPECT_EQ(reach.largest_share, c.largest_share) << c.values.size() << " keys";
 	}
 }
 

@@ -31,7 +31,8 @@ endfunction()
 set(small "1\n2 # a comment\n\n0x3\n9\n2\n")
 run("${small}" 0 out err -b 8)
 expect("${out}" "^5 keys of 1 word, 1 duplicate refused\n")
-expect("${out}" "8 buckets \\([0-9]+ bytes\\): 5 empty \\(62.5 %\\), longest chain 2, mean walk 1.25 for a hit, 0.50 for a miss")
+# A miss walks 0.5 on average, but the whole chain of 2 at worst.
+expect("${out}" "8 buckets \\([0-9]+ bytes\\): 5 empty \\(62.5 %\\), longest chain 2, mean walk 1.25 for a hit, 0.50 for a miss, 2 at worst\n")
 expect("${out}" "\n +0 +5 #+\n +1 +2 #+\n +2 +1 #+\n")
 # Figures of a table the keys could be linked into cheaply are the
 # library's own stats, and nothing says otherwise.
@@ -43,7 +44,7 @@ run("${small}" 0 out err --json -b 8 -b 1:2)
 expect("${out}" "\"keys\": 5,\n  \"key_words\": 1,\n  \"duplicates\": 1,")
 expect("${out}" "\\{\"buckets\": 8, \"table_bytes\": [0-9]+, \"empty\": 5, \"longest_chain\": 2, \"mean_walk_hit\": 1.2500, \"mean_walk_miss\": 0.5000, \"chain_lengths\": \\{\"0\": 5, \"1\": 2, \"2\": 1\\}, \"linked\": true\\}")
 expect("${out}" "\\{\"buckets\": 1, \"table_bytes\": [0-9]+, \"empty\": 0, \"longest_chain\": 4, \"mean_walk_hit\": 2.5000")
-expect("${out}" "\"xor_distinct\": 4,\n  \"xor_best_walk_hit\": 1.0000,\n  \"xor_collapsed\": false,")
+expect("${out}" "\"xor_distinct\": 4,\n  \"xor_best_walk_hit\": 1.0000,\n  \"xor_largest_share\": 1,\n  \"xor_collapsed\": false,")
 # Each count once, in ascending order.
 expect("${out}" "\"buckets\": 1, [^\n]*\n[^\n]*\"buckets\": 2, [^\n]*\n[^\n]*\"buckets\": 8, [^\n]*\n  \],\n  \"suggested\": null\n}\n$")
 run("${small}" 0 out err -b 8 -b 3:4 -b 8 -b 4)
@@ -123,22 +124,37 @@ endif()
 # Key sets whose exclusive-or takes few values: the tool says no bucket
 # count helps, suggests none, and names the remedies. Measuring 50 000 keys
 # that all hash alike costs no more than any 50 000 keys: they are counted,
-# not linked, and each table says so.
-foreach(case "equal-pairs|1 value over these 50000 keys|25000.50|24999.5"
-             "grid|256 values over these 50176 keys|98.79|97.8"
-             "inode-blocks|2048 values over these 51200 keys|13.02|12.0")
+# not linked, and each table says so. The mean miss walk hides what a miss
+# of the commonest value walks: all of its keys (equal pairs all share 0,
+# the grid's diagonal of 224 keys shares 0, and 26 inode-block keys share
+# the commonest value); each table shows its longest chain as the worst.
+foreach(case "equal-pairs|1 value over these 50000 keys|25000.50|24999.5|50000"
+             "grid|256 values over these 50176 keys|98.79|97.8|224"
+             "inode-blocks|2048 values over these 51200 keys|13.02|12.0|26")
   string(REPLACE "|" ";" case "${case}")
   list(GET case 0 set)
   list(GET case 1 values)
   list(GET case 2 walk)
   list(GET case 3 link_cost)
+  list(GET case 4 share)
   execute_process(COMMAND ${EMULATOR} ${GENERATOR} ${set}
     OUTPUT_FILE ${SCRATCH}/${set}.keys COMMAND_ERROR_IS_FATAL ANY)
   execute_process(COMMAND ${EMULATOR} ${TOOL} ${SCRATCH}/${set}.keys
     OUTPUT_VARIABLE out RESULT_VARIABLE got)
   expect("${got}" "^0$")
-  expect("${out}" "takes only ${values}, so no\nbucket count helps: with any count, a hit walks at least ${walk} entries")
-  expect("${out}" "Use a keyed table .*mix the words before storing them")
+  expect("${out}" "takes only ${values}, so no\nbucket count helps: with any count, a hit walks at least ${walk} entries on\naverage, and a miss into the chain of the commonest value at least ${share}.\n")
+  expect("${out}" "Use a keyed table \\(zelvarke_init_table_keyed\\(\\); --keyed shows its\nspread\\), or mix the words before storing them")
+  string(REGEX MATCHALL "longest chain ([0-9]+), [^\n]*, ([0-9]+) at worst\n" summaries "${out}")
+  list(LENGTH summaries summary_count)
+  if(NOT summary_count EQUAL 5)
+    message(FATAL_ERROR "${set}: ${summary_count} of 5 tables give their worst walk:\n${out}")
+  endif()
+  foreach(summary IN LISTS summaries)
+    string(REGEX MATCH "longest chain ([0-9]+), .*, ([0-9]+) at worst" pair "${summary}")
+    if(NOT CMAKE_MATCH_1 EQUAL CMAKE_MATCH_2 OR CMAKE_MATCH_1 LESS share)
+      message(FATAL_ERROR "${set}: the worst walk is not the longest chain, of ${share} keys at least: ${summary}")
+    endif()
+  endforeach()
   expect("${out}" "\nsuggested: no bucket count, since none helps this key set\n$")
   string(REGEX MATCHALL "\n[0-9]+ buckets [^\n]*\n  \\(counted without linking: linking would compare ${link_cost} entries a key, over 8\\)\n" noted "${out}")
   list(LENGTH noted noted_count)
@@ -147,7 +163,7 @@ foreach(case "equal-pairs|1 value over these 50000 keys|25000.50|24999.5"
   endif()
   execute_process(COMMAND ${EMULATOR} ${TOOL} --json ${SCRATCH}/${set}.keys
     OUTPUT_VARIABLE out COMMAND_ERROR_IS_FATAL ANY)
-  expect("${out}" "\"xor_collapsed\": true,")
+  expect("${out}" "\"xor_largest_share\": ${share},\n  \"xor_collapsed\": true,")
   expect("${out}" "\"suggested\": null,\n  \"suggested_reason\": \"none_helps\"\n}\n$")
 endforeach()
 
@@ -159,6 +175,12 @@ execute_process(COMMAND ${EMULATOR} ${TOOL} --seed-file=${SCRATCH}/seed -b 65536
     ${SCRATCH}/equal-pairs.keys OUTPUT_VARIABLE out RESULT_VARIABLE got)
 expect("${got}" "^0$")
 expect("${out}" "\nkeyed tables: the seed given \\(never printed\\)\n")
+# The keyed tables are measured already: the advice points at them, not at
+# the option that was given.
+expect("${out}" "at least 50000.\nA keyed table \\(zelvarke_init_table_keyed\\(\\)\\) spreads them as measured\nbelow; or mix the words before storing them")
+if(out MATCHES "--keyed")
+  message(FATAL_ERROR "a keyed run advises --keyed:\n${out}")
+endif()
 expect("${out}" "\n65521 buckets \\([^)]*\\):\n  exclusive-or: .*\n65536 buckets \\([^)]*\\):\n  exclusive-or: ")
 string(REGEX MATCHALL "\n  exclusive-or: [^\n]*longest chain 50000," by_xor "${out}")
 # Random keys reach 6 to 10 at this load, depending on the seed.

@@ -37,12 +37,16 @@ std::string memory_text(std::uint64_t bytes)
 	return text;
 }
 
+// The mean miss walk is that of an absent key falling into a bucket chosen
+// uniformly; one that falls into the longest chain walks all of it, and
+// absent keys shaped like the present ones fall where they do. Both ends
+// are shown.
 void print_summary(const spread &s, int buckets)
 {
 	std::printf("%zu empty (%.1f %%), longest chain %zu, mean walk %.2f for a hit, "
-		    "%.2f for a miss\n",
+		    "%.2f for a miss, %zu at worst\n",
 		    s.empty, percent(s.empty, static_cast<std::size_t>(buckets)), s.longest,
-		    s.mean_hit_walk, s.mean_miss_walk);
+		    s.mean_hit_walk, s.mean_miss_walk, s.longest);
 }
 
 // A spread whose figures were counted, as linking its keys would cost too
@@ -94,15 +98,24 @@ void print_histogram(const spread &s)
 	}
 }
 
+// Why no bucket count helps, and what does. With --keyed the keyed tables
+// are already measured below, so the advice points at them rather than
+// at the option.
 void print_collapse(const report &r)
 {
 	std::printf("\nThe exclusive-or of the key words takes only %s over these %s, so no\n"
 		    "bucket count helps: with any count, a hit walks at least %.2f entries on\n"
-		    "average. Use a keyed table (zelvarke_init_table_keyed(); --keyed shows its\n"
-		    "spread), or mix the words before storing them, so that their exclusive-or\n"
-		    "differs from key to key.\n",
+		    "average, and a miss into the chain of the commonest value at least %zu.\n",
 		    counted(r.reach.distinct, "value").c_str(), counted(r.keys, "key").c_str(),
-		    r.reach.best_hit_walk);
+		    r.reach.best_hit_walk, r.reach.largest_share);
+	if (r.hash.keyed)
+		std::printf("A keyed table (zelvarke_init_table_keyed()) spreads them as measured\n"
+			    "below; or mix the words before storing them, so that their exclusive-or\n"
+			    "differs from key to key.\n");
+	else
+		std::printf("Use a keyed table (zelvarke_init_table_keyed(); --keyed shows its\n"
+			    "spread), or mix the words before storing them, so that their exclusive-or\n"
+			    "differs from key to key.\n");
 }
 
 void print_spread_json(const spread &s)
@@ -273,9 +286,9 @@ void print_json(const report &r)
 {
 	std::printf("{\n  \"keys\": %zu,\n  \"key_words\": %d,\n  \"duplicates\": %zu,\n"
 		    "  \"xor_distinct\": %zu,\n  \"xor_best_walk_hit\": %.4f,\n"
-		    "  \"xor_collapsed\": %s,\n",
+		    "  \"xor_largest_share\": %zu,\n  \"xor_collapsed\": %s,\n",
 		    r.keys, r.key_words, r.duplicates, r.reach.distinct, r.reach.best_hit_walk,
-		    r.reach.collapsed ? "true" : "false");
+		    r.reach.largest_share, r.reach.collapsed ? "true" : "false");
 	if (r.hash.keyed)
 		std::printf("  \"seed_source\": \"%s\",\n", r.seed_given ? "given" : "drawn");
 	if (r.hash.keyed && !r.seed_given && r.show_seed)

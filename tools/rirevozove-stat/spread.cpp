@@ -59,6 +59,7 @@ xor_reach measure_xor_reach(const key_set &keys)
 		const auto share = static_cast<double>(j - i);
 		steps += share * (share + 1) / 2;
 		++reach.distinct;
+		reach.largest_share = std::max(reach.largest_share, j - i);
 		i = j;
 	}
 	reach.best_hit_walk = hashes.empty() ? 0 : steps / static_cast<double>(hashes.size());

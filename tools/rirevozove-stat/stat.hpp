@@ -41,7 +41,7 @@ struct hash_choice {
 // How one table spreads the keys.
 struct spread {
 	std::size_t empty = 0;        // buckets with no entry
-	std::size_t longest = 0;      // longest chain
+	std::size_t longest = 0;      // longest chain: the longest walk, hit or miss
 	double mean_hit_walk = 0;     // entries compared to find a linked key
 	double mean_miss_walk = 0;    // entries compared for an absent key
 	std::vector<std::size_t> chains; // chains[l]: buckets whose chain is l long
@@ -62,11 +62,13 @@ struct measurement {
 };
 
 // What the exclusive-or of each key's words can tell apart: the number of
-// distinct values it takes, and the mean hit walk if each value had a
-// bucket of its own, which no bucket count can beat.
+// distinct values it takes, the mean hit walk if each value had a bucket of
+// its own, which no bucket count can beat, and the keys of the commonest
+// value, which share a chain at every bucket count.
 struct xor_reach {
 	std::size_t distinct = 0;
 	double best_hit_walk = 0;
+	std::size_t largest_share = 0;
 	// Far fewer values than keys: at least four keys share a value on
 	// average, and no bucket count helps.
 	bool collapsed = false;
