@@ -181,6 +181,15 @@ struct keyed {
  * frees nothing. The table itself is the library's and lives until the
  * process ends, so create() makes a table once, at start-up, and the
  * program keeps it and reuses it, erasing its records to start over.
+ *
+ * A default-constructed handle is empty, and constant-initialised, so a
+ * table can live in static storage before its table exists (a keyed
+ * table's seed is known only at run time): every call refuses or finds
+ * nothing until a table is assigned to it.
+ *
+ *	static flow_table flows;		// empty, before main() runs
+ *	...
+ *	flows = flow_table::create(1021);	// at start-up
  */
 template <typename Record, auto Member> class table {
 	using hook_type = std::remove_reference_t<decltype(std::declval<Record &>().*Member)>;
@@ -195,6 +204,19 @@ public:
 	static_assert(sizeof(std::array<std::uint32_t, key_words>) ==
 			      key_words * sizeof(std::uint32_t),
 		      "keys of a batch must lie one after another");
+
+	/**
+	 * table() - an empty handle, until a table is assigned to it
+	 *
+	 * valid() is false: insert(), insert_or_find() and replace() refuse,
+	 * lookups and erase() find nothing, size() is 0, the walk visits
+	 * nothing and check() fails, as for any empty handle. Assign it what
+	 * create(), create_keyed() or table(existing) gives to use a table.
+	 * constexpr, so that a handle in static storage (constinit too) is
+	 * initialised before any code runs and no order of initialisation
+	 * between files can show it half made.
+	 */
+	constexpr table() noexcept = default;
 
 	/**
 	 * create() - create a table of @bucket_count buckets for the rest of

@@ -224,6 +224,69 @@ TEST(CxxRefusals, ATableTheCCallRefusesIsAnEmptyHandle)
 	EXPECT_FALSE(c.by_flow.linked());
 }
 
+namespace {
+
+// A handle in static storage, constant-initialised: constinit fails to
+// compile unless the default constructor is a constant expression.
+constinit flow_table static_flows;
+
+// Every call on an empty handle refuses or finds nothing, and changes
+// neither the record nor any table.
+void expect_refuses_everything(flow_table &none)
+{
+	connection c;
+	c.by_flow.key = {1, 2};
+	EXPECT_FALSE(none.valid());
+	EXPECT_FALSE(none.is_keyed());
+	EXPECT_EQ(none.c_table(), nullptr);
+	EXPECT_FALSE(none.insert(c));
+	EXPECT_EQ(none.insert_or_find(c), std::make_pair(static_cast<connection *>(nullptr), false));
+	const auto replaced = none.replace(c);
+	EXPECT_FALSE(replaced.linked);
+	EXPECT_EQ(replaced.replaced, nullptr);
+	EXPECT_FALSE(c.by_flow.linked());
+	EXPECT_EQ(none.find({1, 2}), nullptr);
+	EXPECT_FALSE(none.contains({1, 2}));
+	const std::array<flow_key, 2> keys{{{1, 2}, {3, 4}}};
+	std::array<connection *, 2> out{&c, &c};
+	EXPECT_EQ(none.find_batch(keys, out), 0u);
+	EXPECT_EQ(out[0], nullptr);
+	EXPECT_EQ(out[1], nullptr);
+	EXPECT_FALSE(none.erase({1, 2}));
+	EXPECT_FALSE(none.erase(c));
+	EXPECT_EQ(none.size(), 0u);
+	EXPECT_TRUE(none.empty());
+	EXPECT_FALSE(none.check());
+	EXPECT_TRUE(none.begin() == none.end());
+	const zelvarke_stats stats = none.stats();
+	EXPECT_EQ(stats.entries, 0);
+	EXPECT_EQ(stats.bucket_count, 0);
+}
+
+} // namespace
+
+TEST(CxxStaticStorage, ADefaultHandleIsEmptyUntilATableIsAssigned)
+{
+	static_assert(std::is_nothrow_default_constructible_v<flow_table>);
+	static flow_table index;
+	for (flow_table *handle : {&static_flows, &index}) {
+		expect_refuses_everything(*handle);
+
+		*handle = flow_table::create(7);
+		ASSERT_TRUE(handle->valid());
+		connection c;
+		c.by_flow.key = {1, 2};
+		EXPECT_TRUE(handle->insert(c));
+		EXPECT_EQ(handle->find({1, 2}), &c);
+		EXPECT_EQ(visit(*handle), std::vector<connection *>{&c});
+		EXPECT_TRUE(handle->erase(c));
+
+		// Assigning an empty handle empties it again.
+		*handle = flow_table{};
+		expect_refuses_everything(*handle);
+	}
+}
+
 // Copies and moves copy the key, never the link.
 TEST_F(Cxx, ACopiedOrMovedRecordHasAFreeHookAndItsKey)
 {

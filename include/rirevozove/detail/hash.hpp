@@ -67,7 +67,7 @@ struct keyed_hash {
  * computation", 2019). The divisor 1 wraps to 0, which gives remainder 0 as
  * it should. Computing the reciprocal divides, once per table.
  */
-inline std::uint64_t reciprocal_of(std::uint32_t divisor) noexcept
+constexpr std::uint64_t reciprocal_of(std::uint32_t divisor) noexcept
 {
 	return UINT64_MAX / divisor + 1;
 }

@@ -74,8 +74,9 @@ inline table_view make_view(zelvarke_table *table, std::uint64_t reciprocal) noe
  */
 inline constinit zelvarke_entry *const no_bucket[1] = {nullptr};
 
-/** empty_view() - a view of no table, with one bucket that stays empty */
-inline table_view empty_view(std::int32_t key_words) noexcept
+/** empty_view() - a view of no table, with one bucket that stays empty;
+ * a constant, so that a handle of no table can be constant-initialised */
+constexpr table_view empty_view(std::int32_t key_words) noexcept
 {
 	return {nullptr, const_cast<zelvarke_entry **>(no_bucket), reciprocal_of(1), 1, key_words};
 }
