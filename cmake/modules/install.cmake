@@ -1,6 +1,7 @@
 # Installs the library (component runtime); the headers, man pages, a
-# pkg-config file and a CMake package (component development); and exports
-# the build tree so that a project can use it unbuilt.
+# pkg-config file, a CMake package and the valgrind suppressions (component
+# development); and exports the build tree so that a project can use it
+# unbuilt.
 include(CMakePackageConfigHelpers)
 
 set(RIREVOZOVE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/rirevozove)
@@ -22,6 +23,12 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INC
 install(DIRECTORY ${RIREVOZOVE_MAN3_DIR}/ DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
   COMPONENT development)
 
+# What valgrind reports of a program that follows our advice and is no
+# fault of its own (liburcu's call_rcu thread), for valgrind --suppressions;
+# pkg-config's valgrind_suppressions names it.
+install(FILES ${PROJECT_SOURCE_DIR}/tools/valgrind/rirevozove.supp
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/rirevozove/valgrind COMPONENT development)
+
 install(EXPORT rirevozoveTargets NAMESPACE rirevozove::
   DESTINATION ${RIREVOZOVE_CMAKE_DIR} COMPONENT development)
 export(EXPORT rirevozoveTargets NAMESPACE rirevozove::
@@ -42,7 +49,7 @@ install(FILES ${PROJECT_BINARY_DIR}/rirevozoveConfig.cmake
 file(RELATIVE_PATH RIREVOZOVE_PC_PREFIX
   ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
 string(REGEX REPLACE "/$" "" RIREVOZOVE_PC_PREFIX "${RIREVOZOVE_PC_PREFIX}")
-foreach(dir INCLUDEDIR LIBDIR)
+foreach(dir INCLUDEDIR LIBDIR DATADIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
     set(RIREVOZOVE_PC_${dir} "${CMAKE_INSTALL_${dir}}")
   else()

@@ -51,6 +51,17 @@ execute_process(COMMAND pkg-config --cflags --libs rirevozove
   OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND pkg-config --variable=libdir rirevozove
   OUTPUT_VARIABLE libdir OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+# The valgrind suppressions that the README's recipe finds by pkg-config.
+execute_process(COMMAND pkg-config --variable=valgrind_suppressions rirevozove
+  OUTPUT_VARIABLE suppressions OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+file(REAL_PATH "${stage}" real_stage)
+if(NOT EXISTS "${suppressions}")
+  message(FATAL_ERROR "pkg-config's valgrind_suppressions is no file: [${suppressions}]")
+endif()
+file(REAL_PATH "${suppressions}" suppressions)
+if(NOT suppressions MATCHES "^${real_stage}/")
+  message(FATAL_ERROR "pkg-config's valgrind_suppressions is outside the install: ${suppressions}")
+endif()
 separate_arguments(flags UNIX_COMMAND "${flags}")
 execute_process(COMMAND ${CC} -std=c99 -Wall -Wextra -pedantic -Werror
     ${SOURCE_DIR}/pkgconfig/main.c ${flags} -Wl,-rpath,${libdir}

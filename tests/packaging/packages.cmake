@@ -32,7 +32,7 @@ set(libdir usr/lib/${MULTIARCH})
 set(root ${SCRATCH}/root)
 foreach(expected
     "librirevozove|^libc6 \\(>= [0-9.]+\\)$|./${libdir}/rirevozove.so\n"
-    "librirevozove-dev|^librirevozove \\(= [0-9.]+-1\\)$|./usr/include/rirevozove.h\n.*./usr/include/rirevozove.hpp\n.*./${libdir}/cmake/rirevozove/rirevozoveConfig.cmake\n.*./${libdir}/pkgconfig/rirevozove.pc\n.*./usr/share/man/man3/ZELVARKE_FOR_EACH_SAFE.3.gz\n.*./usr/share/man/man3/rirevozove-cxx.3.gz\n.*./usr/share/man/man3/zelvark_first_table.3.gz\n.*./usr/share/man/man3/zelvarke_find.3.gz\n.*./usr/share/man/man7/rirevozove.7.gz\n"
+    "librirevozove-dev|^librirevozove \\(= [0-9.]+-1\\)$|./usr/include/rirevozove.h\n.*./usr/include/rirevozove.hpp\n.*./${libdir}/cmake/rirevozove/rirevozoveConfig.cmake\n.*./${libdir}/pkgconfig/rirevozove.pc\n.*./usr/share/man/man3/ZELVARKE_FOR_EACH_SAFE.3.gz\n.*./usr/share/man/man3/rirevozove-cxx.3.gz\n.*./usr/share/man/man3/zelvark_first_table.3.gz\n.*./usr/share/man/man3/zelvarke_find.3.gz\n.*./usr/share/man/man7/rirevozove.7.gz\n.*./usr/share/rirevozove/valgrind/rirevozove.supp\n"
     "rirevozove-stat|librirevozove \\(= [0-9.]+-1\\)|./usr/bin/rirevozove-stat\n.*./usr/share/man/man1/rirevozove-stat.1.gz\n")
   string(REPLACE "|" ";" expected "${expected}")
   list(GET expected 0 package)
@@ -75,14 +75,16 @@ set(ENV{PKG_CONFIG_PATH} "${root}/${libdir}/pkgconfig")
 set(ENV{PKG_CONFIG_LIBDIR} "${root}/${libdir}/pkgconfig")
 execute_process(COMMAND pkg-config --cflags --libs rirevozove
   OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-foreach(variable includedir libdir)
+foreach(variable includedir libdir valgrind_suppressions)
   execute_process(COMMAND pkg-config --variable=${variable} rirevozove
     OUTPUT_VARIABLE dir OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   file(REAL_PATH "${dir}" pc_${variable})
 endforeach()
 file(REAL_PATH ${root} root)
-if(NOT pc_includedir STREQUAL "${root}/usr/include" OR NOT pc_libdir STREQUAL "${root}/${libdir}")
-  message(FATAL_ERROR "pkg-config leads outside the unpacked packages: ${pc_includedir}, ${pc_libdir}")
+if(NOT pc_includedir STREQUAL "${root}/usr/include" OR NOT pc_libdir STREQUAL "${root}/${libdir}"
+   OR NOT pc_valgrind_suppressions STREQUAL "${root}/usr/share/rirevozove/valgrind/rirevozove.supp")
+  message(FATAL_ERROR "pkg-config leads outside the unpacked packages: "
+    "${pc_includedir}, ${pc_libdir}, ${pc_valgrind_suppressions}")
 endif()
 separate_arguments(flags UNIX_COMMAND "${flags}")
 execute_process(COMMAND ${CC} -std=c99 -Wall -Wextra -pedantic -Werror
