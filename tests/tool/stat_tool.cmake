@@ -229,6 +229,44 @@ foreach(case "0x0123456789abcdef|longest chain 32," "0x89abcdef01234567|longest 
   expect("${out}" "\n  keyed: +[0-9]+ empty [^\n]*${chain}")
 endforeach()
 
+# A seed file that its group or others may read gives the seed away: the
+# run goes on as asked, with a warning naming the file and the remedy. A
+# seed on standard input gets none, whatever file it is piped from.
+foreach(case "OWNER_READ;OWNER_WRITE;GROUP_READ;WORLD_READ|0644"
+             "OWNER_READ;OWNER_WRITE;GROUP_READ|0640"
+             "OWNER_READ;WORLD_READ|0404"
+             "OWNER_READ;OWNER_WRITE;GROUP_WRITE|"
+             "OWNER_READ;OWNER_WRITE|"
+             "OWNER_READ|")
+  string(REPLACE "|" ";" case "${case}")
+  list(POP_BACK case mode)
+  # A file of its own, made anew: a mode without OWNER_WRITE would stop
+  # the next write to it.
+  set(seed_file ${SCRATCH}/exposed.seed)
+  file(REMOVE ${seed_file})
+  file(WRITE ${seed_file} "0x0123456789abcdef\n")
+  file(CHMOD ${seed_file} PERMISSIONS ${case})
+  execute_process(COMMAND ${EMULATOR} ${TOOL} --seed-file=${seed_file} -b 8
+      ${SCRATCH}/equal-pairs.keys
+    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE got)
+  expect("${got}" "^0$")
+  expect("${out}" "\nkeyed tables: the seed given \\(never printed\\)\n")
+  set(warning "")
+  if(mode)
+    set(warning "rirevozove-stat: warning: the seed file ${seed_file} can be read by users other than its owner (mode ${mode}), and the seed is a secret: chmod 600 ${seed_file}\n")
+  endif()
+  if(NOT err STREQUAL warning)
+    message(FATAL_ERROR "a seed file of ${case}: expected the warning [${warning}], got [${err}]")
+  endif()
+  execute_process(COMMAND ${EMULATOR} ${TOOL} --seed-file=- -b 8 ${SCRATCH}/equal-pairs.keys
+    INPUT_FILE ${seed_file} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE got)
+  expect("${got}" "^0$")
+  if(NOT err STREQUAL "")
+    message(FATAL_ERROR "a seed on standard input drew a warning:\n${err}")
+  endif()
+endforeach()
+file(REMOVE ${seed_file})
+
 # Bad seeds are refused with status 2, nothing on standard output, and
 # nothing of what they hold in the message: a bad last digit, numbers past
 # 64 bits, two numbers, a prefix alone, none.

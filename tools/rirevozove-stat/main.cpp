@@ -39,7 +39,8 @@ const char usage[] =
 	"                       ones, with a seed drawn at random (not printed)\n"
 	"      --seed-file=FILE read the keyed tables' seed from FILE (- for\n"
 	"                       standard input): one 64-bit number in decimal or\n"
-	"                       0x-hex; implies --keyed\n"
+	"                       0x-hex; implies --keyed; warns when FILE's mode\n"
+	"                       lets other users read it\n"
 	"      --seed=SEED      the seed on the command line, where other users\n"
 	"                       can read it (ps, /proc); kept for old scripts,\n"
 	"                       prefer --seed-file\n"
@@ -182,9 +183,11 @@ static int run(int argc, char **argv)
 	if (seed_file && std::strcmp(seed_file, "-") == 0 && path == "-")
 		return fail("--seed-file=- reads the seed from standard input, so the keys must "
 			    "come from a FILE");
-	std::string seed_error;
-	if (seed_file && !read_seed_file(seed_file, r.hash.seed, seed_error))
+	std::string seed_error, seed_warning;
+	if (seed_file && !read_seed_file(seed_file, r.hash.seed, seed_error, seed_warning))
 		return fail(seed_error);
+	if (!seed_warning.empty())
+		std::fprintf(stderr, "rirevozove-stat: warning: %s\n", seed_warning.c_str());
 	r.hash.keyed = r.hash.keyed || r.seed_given || r.show_seed;
 	if (r.hash.keyed && !r.seed_given && !random_seed(r.hash.seed)) {
 		std::fprintf(stderr, "rirevozove-stat: cannot draw a seed: %s\n", std::strerror(errno));

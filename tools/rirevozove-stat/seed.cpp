@@ -4,8 +4,10 @@
 // read into.
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
 #include <fcntl.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "stat.hpp"
@@ -21,7 +23,26 @@ bool parse_seed(std::string_view text, std::uint64_t &seed)
 	return parse_number(text, UINT64_MAX, seed);
 }
 
-bool read_seed_file(const std::string &path, std::uint64_t &seed, std::string &error)
+namespace {
+
+// A warning when the open seed file's mode lets its group or other users
+// read it, which gives the seed away to them; empty when only its owner
+// may. Taken from the open file, so it is the file that was read.
+std::string exposure_warning(int fd, const std::string &path)
+{
+	struct stat st;
+	if (fstat(fd, &st) != 0 || (st.st_mode & (S_IRGRP | S_IROTH)) == 0)
+		return "";
+	char mode[8];
+	std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+	return "the seed file " + path + " can be read by users other than its owner (mode " +
+	       mode + "), and the seed is a secret: chmod 600 " + path;
+}
+
+} // namespace
+
+bool read_seed_file(const std::string &path, std::uint64_t &seed, std::string &error,
+		    std::string &warning)
 {
 	const bool from_stdin = path == "-";
 	const std::string name = from_stdin ? "standard input" : std::string("seed file ").append(path);
@@ -44,6 +65,7 @@ bool read_seed_file(const std::string &path, std::uint64_t &seed, std::string &e
 			break;
 		length += static_cast<std::size_t>(got);
 	}
+	const std::string exposure = from_stdin ? "" : exposure_warning(fd, path);
 	if (!from_stdin)
 		close(fd);
 	const bool ok = !read_error && length < sizeof buffer &&
@@ -54,6 +76,8 @@ bool read_seed_file(const std::string &path, std::uint64_t &seed, std::string &e
 	else if (!ok)
 		error = "the " + name + " holds no seed: it must hold one 64-bit number in "
 			"decimal or 0x-hex and nothing else (its content is not shown)";
+	else
+		warning = exposure;
 	return ok;
 }
 

@@ -100,8 +100,11 @@ bool parse_seed(std::string_view text, std::uint64_t &seed);
 
 // Reads a seed from the file at path, or from standard input when path is
 // "-". False, with a message that shows nothing of what the file holds,
-// when it cannot be read or holds no seed.
-bool read_seed_file(const std::string &path, std::uint64_t &seed, std::string &error);
+// when it cannot be read or holds no seed. A seed read from a file whose
+// mode lets its group or others read it is still taken, with a warning
+// that says so; standard input gets none.
+bool read_seed_file(const std::string &path, std::uint64_t &seed, std::string &error,
+		    std::string &warning);
 
 // A piece of untrusted text fit to echo in a message: at most a few dozen
 // bytes of it, with every byte that is not printable ASCII (and the
