@@ -43,19 +43,15 @@ install(FILES ${PROJECT_BINARY_DIR}/rirevozoveConfig.cmake
               ${PROJECT_BINARY_DIR}/rirevozoveConfigVersion.cmake
   DESTINATION ${RIREVOZOVE_CMAKE_DIR} COMPONENT development)
 
-# The prefix is found from the .pc file's own place, so that an install
-# with --prefix or DESTDIR elsewhere still gives the right paths. Absolute
-# install directories are kept as given; relative ones hang off the prefix.
-file(RELATIVE_PATH RIREVOZOVE_PC_PREFIX
-  ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
-string(REGEX REPLACE "/$" "" RIREVOZOVE_PC_PREFIX "${RIREVOZOVE_PC_PREFIX}")
-foreach(dir INCLUDEDIR LIBDIR DATADIR)
-  if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
-    set(RIREVOZOVE_PC_${dir} "${CMAKE_INSTALL_${dir}}")
-  else()
-    set(RIREVOZOVE_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
-  endif()
-endforeach()
-configure_file(${PROJECT_SOURCE_DIR}/cmake/templates/rirevozove.pc.in ${PROJECT_BINARY_DIR}/rirevozove.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/rirevozove.pc
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+# The pkg-config file names the prefix the tree is installed to, known only
+# when it is installed (cmake --install --prefix may change it), so it is
+# written then.
+install(CODE "
+  set(PC_TEMPLATE \"${PROJECT_SOURCE_DIR}/cmake/templates/rirevozove.pc.in\")
+  set(PC_STAGE_DIR \"${PROJECT_BINARY_DIR}/pkgconfig\")
+  set(PC_VERSION \"${PROJECT_VERSION}\")
+  set(PC_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
+  set(PC_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
+  set(PC_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/scripts/install_pkg_config.cmake\")
+  " COMPONENT development)

@@ -47,21 +47,29 @@ endif()
 file(GLOB_RECURSE pc_file ${stage}/*/rirevozove.pc)
 get_filename_component(pc_dir "${pc_file}" DIRECTORY)
 set(ENV{PKG_CONFIG_PATH} "${pc_dir}")
+unset(ENV{PKG_CONFIG_SYSROOT_DIR})
 execute_process(COMMAND pkg-config --cflags --libs rirevozove
   OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND pkg-config --variable=libdir rirevozove
-  OUTPUT_VARIABLE libdir OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-# The valgrind suppressions that the README's recipe finds by pkg-config.
-execute_process(COMMAND pkg-config --variable=valgrind_suppressions rirevozove
-  OUTPUT_VARIABLE suppressions OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-file(REAL_PATH "${stage}" real_stage)
-if(NOT EXISTS "${suppressions}")
-  message(FATAL_ERROR "pkg-config's valgrind_suppressions is no file: [${suppressions}]")
-endif()
-file(REAL_PATH "${suppressions}" suppressions)
-if(NOT suppressions MATCHES "^${real_stage}/")
-  message(FATAL_ERROR "pkg-config's valgrind_suppressions is outside the install: ${suppressions}")
-endif()
+# Each directory the file names is the installed one, as a whole, clean
+# path that a run path or a script can take as it is (no lib/pkgconfig/..
+# detour); the valgrind suppressions are the ones the README's recipe finds
+# by pkg-config.
+get_filename_component(installed_libdir "${pc_dir}" DIRECTORY)
+foreach(case "prefix|${stage}" "includedir|${stage}/include" "libdir|${installed_libdir}"
+             "valgrind_suppressions|${stage}/share/rirevozove/valgrind/rirevozove.supp")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 variable)
+  list(GET case 1 expected)
+  execute_process(COMMAND pkg-config --variable=${variable} rirevozove
+    OUTPUT_VARIABLE value OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  if(NOT value STREQUAL expected)
+    message(FATAL_ERROR "pkg-config's ${variable} is [${value}], not [${expected}]")
+  endif()
+  if(NOT EXISTS "${value}")
+    message(FATAL_ERROR "pkg-config's ${variable} names nothing installed: ${value}")
+  endif()
+  set(${variable} "${value}")
+endforeach()
 separate_arguments(flags UNIX_COMMAND "${flags}")
 execute_process(COMMAND ${CC} -std=c99 -Wall -Wextra -pedantic -Werror
     ${SOURCE_DIR}/pkgconfig/main.c ${flags} -Wl,-rpath,${libdir}

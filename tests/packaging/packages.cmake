@@ -70,21 +70,32 @@ foreach(expected
   execute_process(COMMAND dpkg-deb -x ${deb} ${root} COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
 
-# The pkg-config consumer against the unpacked packages alone.
+# The packaged file names the places the packages install to, as whole,
+# clean paths; the consumer is built against the unpacked packages alone,
+# taken as a system root.
 set(ENV{PKG_CONFIG_PATH} "${root}/${libdir}/pkgconfig")
 set(ENV{PKG_CONFIG_LIBDIR} "${root}/${libdir}/pkgconfig")
+unset(ENV{PKG_CONFIG_SYSROOT_DIR})
+foreach(case "prefix|/usr" "includedir|/usr/include" "libdir|/${libdir}"
+             "valgrind_suppressions|/usr/share/rirevozove/valgrind/rirevozove.supp")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 variable)
+  list(GET case 1 expected)
+  execute_process(COMMAND pkg-config --variable=${variable} rirevozove
+    OUTPUT_VARIABLE value OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  if(NOT value STREQUAL expected)
+    message(FATAL_ERROR "the packaged pkg-config file's ${variable} is [${value}], not [${expected}]")
+  endif()
+  if(NOT EXISTS "${root}${value}")
+    message(FATAL_ERROR "the packages hold no ${value}, which their pkg-config file names")
+  endif()
+endforeach()
+set(ENV{PKG_CONFIG_SYSROOT_DIR} "${root}")
 execute_process(COMMAND pkg-config --cflags --libs rirevozove
   OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-foreach(variable includedir libdir valgrind_suppressions)
-  execute_process(COMMAND pkg-config --variable=${variable} rirevozove
-    OUTPUT_VARIABLE dir OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-  file(REAL_PATH "${dir}" pc_${variable})
-endforeach()
-file(REAL_PATH ${root} root)
-if(NOT pc_includedir STREQUAL "${root}/usr/include" OR NOT pc_libdir STREQUAL "${root}/${libdir}"
-   OR NOT pc_valgrind_suppressions STREQUAL "${root}/usr/share/rirevozove/valgrind/rirevozove.supp")
-  message(FATAL_ERROR "pkg-config leads outside the unpacked packages: "
-    "${pc_includedir}, ${pc_libdir}, ${pc_valgrind_suppressions}")
+string(FIND "${flags}" "-L${root}/${libdir} " at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "pkg-config does not lead into the unpacked packages: ${flags}")
 endif()
 separate_arguments(flags UNIX_COMMAND "${flags}")
 execute_process(COMMAND ${CC} -std=c99 -Wall -Wextra -pedantic -Werror
