@@ -620,11 +620,9 @@ private:
 
 	zelvarke_entry *find_entry(const std::uint32_t *key) const noexcept
 	{
-		return detail::dispatch_lookup<words>(
-			dispatch_handle{this},
-			[key](auto policy, const detail::table_view &view, const auto &hash) {
-				return detail::find<decltype(policy)>(view, hash, key, nullptr);
-			});
+		return run([key](auto policy, const detail::table_view &view, const auto &hash) {
+			return detail::find<decltype(policy)>(view, hash, key, nullptr);
+		});
 	}
 
 	detail::table_view view_ = detail::empty_view(words);

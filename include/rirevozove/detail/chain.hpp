@@ -51,8 +51,11 @@ template <typename Keys, typename Ended, typename Unsure>
 	return ended(nullptr);
 }
 
-/* Pure, for the same reason as dispatch_lookup()'s out-of-line sides. */
-[[gnu::cold, gnu::noinline, gnu::pure]] inline zelvarke_entry *
+/* Where a walk met an entry of another length: the rest of the chain,
+ * each entry compared by its own length. Not declared pure: another
+ * thread may link or unlink entries between two calls, so a caller's loop
+ * must call it every time. */
+[[gnu::cold, gnu::noinline]] inline zelvarke_entry *
 find_by_own_length(zelvarke_entry *entry, const std::uint32_t *key) noexcept
 {
 	while (entry && compare_key(entry, key) != 0)

@@ -5,10 +5,9 @@
  * key policy are chosen
  *
  * Every chain operation, in the library and in the C++ layer, runs through
- * dispatch() (or dispatch_lookup(), the same for an operation that only
- * reads) or, for the writer, dispatch_write() and dispatch_link(): they
- * choose the table's hash and key policy once per call, and then run the
- * operation compiled for both.
+ * dispatch() or, for the library's writer, dispatch_write() and
+ * dispatch_link(): they choose the table's hash and key policy once per
+ * call, and then run the operation compiled for both.
  *
  * The C++ layer knows its tables' key length at compile time and asks only
  * whether the table is keyed. The library asks for a table's path: one
@@ -140,19 +139,11 @@ template <bool Writer, typename Table, typename Action>
 	return with_path_policy<Writer>(path, table.view(), xor_hash{}, action);
 }
 
-/* The C++ layer's keyed side, out of line for the same reason. */
+/* The C++ layer's keyed side, out of line for the same reason. It promises
+ * the compiler nothing (not pure): a caller's loop of lookups must see
+ * what the writer links meanwhile. */
 template <int Words, typename Table, typename Action>
 [[gnu::noinline]] decltype(auto) with_keyed_hash(Table table, Action action)
-{
-	return action(fixed_length_keys<Words>{}, table.view(), keyed_hash{table.seed()});
-}
-
-/* The keyed side for lookups (dispatch_lookup()), declared pure: it only
- * reads memory and returns a value, so that a caller's loop around an
- * inlined lookup keeps its own values in registers across it, where after a
- * call that might write memory it would load them again. */
-template <int Words, typename Table, typename Action>
-[[gnu::noinline, gnu::pure]] decltype(auto) lookup_with_keyed_hash(Table table, Action action)
 {
 	return action(fixed_length_keys<Words>{}, table.view(), keyed_hash{table.seed()});
 }
@@ -185,24 +176,6 @@ template <int Words = 0, typename Table, typename Action>
 			return action(fixed_length_keys<4>{}, table.view(), xor_hash{});
 		return on_path<false>(table, path, action);
 	}
-}
-
-/**
- * dispatch_lookup() - dispatch() for an action that only reads memory and
- * returns what it found, such as a lookup, in a table whose key length
- * (@Words) is known at compile time
- *
- * Its keyed side is declared pure; an action that writes anything (a
- * context, a result slot) goes through dispatch(). The library's own calls
- * take dispatch(): a caller's loop around them cannot see into them anyway.
- */
-template <int Words, typename Table, typename Action>
-[[gnu::always_inline]] inline decltype(auto) dispatch_lookup(Table table, Action action)
-{
-	static_assert(Words != 0, "dispatch_lookup() needs the key length at compile time");
-	if (table.keyed()) [[unlikely]]
-		return lookup_with_keyed_hash<Words>(table, action);
-	return action(fixed_length_keys<Words>{}, table.view(), xor_hash{});
 }
 
 /**
