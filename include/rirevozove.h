@@ -10,29 +10,13 @@
  *		uint32_t key[4];	(must follow the entry, no gap)
  *	};
  *
- * The entry reaches its record through a signed 16-bit offset, so the record
- * must lie within -32768..+32767 bytes of the entry. Tables are created once,
- * never resized or freed, and entered in the process-wide registry
- * zelvark_first_table. The library never allocates, copies or frees an entry.
- *
  * Results: 1 for success or true, 0 for failure, refusal, absence or false;
- * pointers are NULL for none.
+ * pointers are NULL for none. Keys carry no length: each call says how many
+ * words of a key it reads, and a shorter key is read past its end.
  *
- * Keys carry no length: a call that hashes a key reads the table's
- * key_words words of it, and a call that compares reads each chained
- * entry's own key_words words. Each call below says how many words it reads
- * from @key; a shorter key is read past its end.
- *
- * Threads: nothing is locked. Lookups (zelvarke_find, zelvarke_find_context,
- * zelvarke_find_batch, zelvarke_keys_to_index), iteration, the stats and the
- * checks only read, so they may run on one table at the same time as each
- * other. Lookups, iteration and the stats may also run beside one thread
- * that changes the table (insert, find_or_insert, replace, the removals), when the caller reclaims removed entries after a grace period
- * (see "Readers beside one writer" below). Two changes at once, the checks
- * during a change, and writing a linked entry's header or key exclude every
- * other call on that table: a reader-writer lock around the table suffices
- * where those are needed. Tables may be created from any thread at any
- * time.
+ * Each kernel-doc comment below is the manual page of its name. What the
+ * caller keeps (ownership, keys, threads) and what the checked build
+ * checks are written once, in rirevozove(7).
  */
 #ifndef RIREVOZOVE_H
 #define RIREVOZOVE_H
@@ -64,23 +48,6 @@ extern "C" {
 #define ZELVARKE_DATA
 #define ZELVARKE_API
 #endif
-
-/*
- * Readers beside one writer. Any number of threads may call zelvarke_find(),
- * zelvarke_find_context(), zelvarke_find_batch(),
- * zelvarke_get_another_entry() and zelvarke_get_stats() on a table while one
- * thread at a time calls zelvarke_insert(), zelvarke_find_or_insert(),
- * zelvarke_replace(), zelvarke_remove_by_key() and zelvarke_remove_entry()
- * on it. A reader sees each entry linked or not, never a torn chain; an
- * entry linked for the whole of a lookup is found; a key whose entry is
- * replaced is found, in its old entry or its new one; a removed entry stays
- * readable, its next link intact, so a walk standing on it steps on. The caller keeps:
- * one writer at a time; lookups, and every use of what they return, inside
- * read-side sections of its reclamation scheme (liburcu, an epoch), a walk
- * inside one section; a removed entry freed, reused, re-inserted or given a
- * new key only after a grace period; keys unchanged while linked. See
- * docs/concurrency.md.
- */
 
 /* Entry states, kept in the low nibble of the entry's fourth byte. */
 #define ZELVARKE_STATE_FREE 5	/* initialised, or removed from a table */
@@ -146,32 +113,39 @@ namespace c_macros {
 
 inline uint32_t *entry_key(const zelvarke_entry *entry)
 {
-	return reinterpret_cast<uint32_t *>(const_cast<zelvarke_entry *>(entry + 1));
+	return reinterpret_cast<uint32_t *>(
+		const_cast<zelvarke_entry *>(entry + 1));
 }
 
 inline zelvarke_entry **table_buckets(const zelvarke_table *table)
 {
-	return reinterpret_cast<zelvarke_entry **>(const_cast<zelvarke_table *>(table + 1));
+	return reinterpret_cast<zelvarke_entry **>(
+		const_cast<zelvarke_table *>(table + 1));
 }
 
 inline void *entry_data(const zelvarke_entry *entry)
 {
-	return const_cast<char *>(reinterpret_cast<const char *>(entry)) + entry->data_offset;
+	return const_cast<char *>(reinterpret_cast<const char *>(entry)) +
+	       entry->data_offset;
 }
 
 } /* namespace c_macros */
 } /* namespace rirevozove */
 }
-#define ZELVARKE_IMPL_ENTRY_KEY(entry) (::rirevozove::c_macros::entry_key(entry))
-#define ZELVARKE_IMPL_TABLE_BUCKETS(table) (::rirevozove::c_macros::table_buckets(table))
-#define ZELVARKE_IMPL_ENTRY_DATA(entry) (::rirevozove::c_macros::entry_data(entry))
+#define ZELVARKE_IMPL_ENTRY_KEY(entry) \
+	(::rirevozove::c_macros::entry_key(entry))
+#define ZELVARKE_IMPL_TABLE_BUCKETS(table) \
+	(::rirevozove::c_macros::table_buckets(table))
+#define ZELVARKE_IMPL_ENTRY_DATA(entry) \
+	(::rirevozove::c_macros::entry_data(entry))
 #if __cplusplus >= 201103L
 #define ZELVARKE_IMPL_NULL nullptr
 #else
 #define ZELVARKE_IMPL_NULL 0
 #endif
 #else
-#define ZELVARKE_IMPL_ENTRY_KEY(entry) ((uint32_t *)((zelvarke_entry *)(entry) + 1))
+#define ZELVARKE_IMPL_ENTRY_KEY(entry) \
+	((uint32_t *)((zelvarke_entry *)(entry) + 1))
 #define ZELVARKE_IMPL_TABLE_BUCKETS(table) \
 	((zelvarke_entry **)((zelvarke_table *)(table) + 1))
 #define ZELVARKE_IMPL_ENTRY_DATA(entry)              \
@@ -234,16 +208,16 @@ inline void *entry_data(const zelvarke_entry *entry)
  * @entry (zelvarke_keys_to_index() gives that). The arguments are
  * evaluated more than once.
  */
-#define ZELVARKE_FOR_EACH_SAFE(table, entry, next, context)                  \
-	for ((entry) = zelvarke_get_another_entry((table), ZELVARKE_IMPL_NULL,  \
-						  &(context)),                  \
-	    (next) = (entry) ? zelvarke_get_another_entry((table), (entry),     \
-							  &(context))           \
-			     : ZELVARKE_IMPL_NULL;                              \
-	     (entry);                                                           \
-	     (entry) = (next),                                                  \
-	    (next) = (entry) ? zelvarke_get_another_entry((table), (entry),     \
-							  &(context))           \
+#define ZELVARKE_FOR_EACH_SAFE(table, entry, next, context)                 \
+	for ((entry) = zelvarke_get_another_entry((table), ZELVARKE_IMPL_NULL, \
+						  &(context)),                 \
+	    (next) = (entry) ? zelvarke_get_another_entry((table), (entry),    \
+							  &(context))          \
+			     : ZELVARKE_IMPL_NULL;                             \
+	     (entry);                                                          \
+	     (entry) = (next),                                                 \
+	    (next) = (entry) ? zelvarke_get_another_entry((table), (entry),    \
+							  &(context))          \
 			     : ZELVARKE_IMPL_NULL)
 
 /**
@@ -253,7 +227,8 @@ inline void *entry_data(const zelvarke_entry *entry)
  * Every table created is pushed onto the front of this list, which goes on
  * through each table's next_table, newest first, to the oldest. Tables are
  * never removed from it. Read it, never write it; zelvarke_check_tables()
- * walks it.
+ * walks it. Its prefix, zelvark_ where the calls have zelvarke_, is part of
+ * the interface: the name stays as it is.
  */
 ZELVARKE_DATA extern zelvarke_table *zelvark_first_table;
 
@@ -281,19 +256,13 @@ ZELVARKE_API void *zelvarke_get_data(zelvarke_entry *entry);
  * @entry:     the entry; NULL is ignored
  * @data:      the entry's data (see zelvarke_set_offset())
  * @tag:       a byte of the caller's; only its low 8 bits are kept
- * @key_words: length of the key in words; only its low 4 bits are kept,
- *             so keys are at most 15 words long
+ * @key_words: the key's length in words, 0..15: the table's key length
  *
  * Marks the entry free and unlinked. The key words behind the header are
- * not touched: write them before or after, but before inserting the entry.
- *
- * @key_words outside 0..15 is not refused (the checked build aborts): 16
- * becomes 0 (17 becomes 1, -1 becomes 15), and an entry with an empty key
- * equals every key: every lookup that reaches its bucket finds it, and no
- * entry inserted into its bucket after it is accepted. Give each
- * entry the key length of the table it goes into: a shorter one also
- * matches keys that differ from it beyond its own words, a longer one
- * compares words of a key past the table's length.
+ * not touched: write them before inserting the entry. Only the low 4 bits
+ * of @key_words are kept (16 becomes 0, and an empty key equals every
+ * key); the checked build aborts on one outside 0..15. rirevozove(7), Keys,
+ * says what an entry of another length than its table's does.
  */
 ZELVARKE_API void zelvarke_init_entry(zelvarke_entry *entry, void *data,
 				      int tag, int key_words);
@@ -315,7 +284,9 @@ ZELVARKE_API int zelvarke_entry_in_table(zelvarke_table *table,
  * @key:   the key; @entry->key_words words of it are read
  *
  * Compares word by word as unsigned numbers, the entry on the left. An
- * entry with an empty key equals every key.
+ * entry with an empty key equals every key. Its prefix, zelvark_ where the
+ * other calls have zelvarke_, is part of the interface: the name stays as
+ * it is.
  *
  * Return: -1, 0 or 1 as the entry's key is smaller, equal or larger;
  * 0 also when @entry or @key is NULL.
@@ -325,20 +296,17 @@ ZELVARKE_API int zelvark_key_cmp(zelvarke_entry *entry, const uint32_t *key);
 /**
  * zelvarke_init_table_extended() - create a table and register it
  * @bucket_count: number of buckets, at least 1
- * @key_words:    key words the hash reads, at most 15 (0 or less: every
- *                key falls into bucket 0)
+ * @key_words:    key words the hash reads, at most 15
  * @name:         accepted for the caller's convenience, neither kept nor read
  * @user_value:   stored in the table's user_value
  *
  * Allocates one heap block for the header and its bucket heads, all empty,
  * and pushes the table onto the front of zelvark_first_table. The table
- * lives until the process ends. Safe to call from several threads at once.
+ * lives until the process ends. A @key_words of 0 or less puts every key
+ * in bucket 0 (rirevozove(7), Keys); the checked build aborts on one below
+ * 0.
  *
- * A @key_words of 0 or less is not refused (the checked build aborts on one
- * below 0): a table of -3 is created as one of 0 is, its hash reads no key
- * words and every key falls into bucket
- * 0, so each lookup walks the whole table. Entries are still compared by
- * their own key_words words.
+ * Context: any thread, at any time, beside any other call.
  *
  * Return: the new table, or NULL when the bucket count is below 1, the key
  * length above 15, the block too large to describe or the heap exhausted;
@@ -354,10 +322,7 @@ ZELVARKE_API zelvarke_table *zelvarke_init_table_extended(int bucket_count,
  * @bucket_count: number of buckets, at least 1
  * @key_words:    key words the hash reads, at most 15
  *
- * A @key_words of 0 or less is not refused (the checked build aborts on one
- * below 0): zelvarke_init_table(n, -3) succeeds as zelvarke_init_table(n, 0)
- * does, and every key of the table falls into bucket 0 (see
- * zelvarke_init_table_extended()).
+ * As zelvarke_init_table_extended(), the checked build's abort included.
  *
  * Return: as zelvarke_init_table_extended().
  */
@@ -367,22 +332,16 @@ ZELVARKE_API zelvarke_table *zelvarke_init_table(int bucket_count,
 /**
  * zelvarke_init_table_keyed() - create a table whose hash has a secret seed
  * @bucket_count: number of buckets, at least 1
- * @key_words:    key words the hash reads, at most 15 (0 or less: every
- *                key falls into bucket 0)
+ * @key_words:    key words the hash reads, at most 15
  * @name:         accepted for the caller's convenience, neither kept nor read
  * @user_value:   stored in the table's user_value
- * @seed:         the hash's key; draw it at random, for example with
- *                getrandom(), and keep it from whoever chooses the keys
+ * @seed:         the hash's key: drawn at random, for example with
+ *                getrandom(), and kept from whoever chooses the keys
  *
- * Like zelvarke_init_table_extended(), but a key's bucket comes from a keyed
- * hash of its words (HalfSipHash-1-3 under @seed, 32 bits, taken modulo the
- * bucket count), so that whoever chooses the keys without knowing @seed
- * cannot make them share chains more than random keys do. For any key an
- * outside party can choose, and for structured keys whose words cancel
- * under the exclusive-or. Every other call works on the table unchanged;
- * the hash costs a few dozen cycles per call more than the exclusive-or.
- * The library draws no seed of its own: the same seed gives the same
- * buckets in every process.
+ * As zelvarke_init_table_extended(), but a key's bucket is the keyed hash
+ * HalfSipHash-1-3 of its words under @seed, taken modulo the bucket count.
+ * The library draws no seed of its own. rirevozove(7), Keyed tables, says
+ * when to use one and how to keep the seed.
  *
  * Return: as zelvarke_init_table_extended().
  */
@@ -397,9 +356,8 @@ ZELVARKE_API zelvarke_table *zelvarke_init_table_keyed(int bucket_count,
  * @table: the table
  * @seed:  receives the seed of a keyed table
  *
- * For code that hashes keys itself, as the inline lookups of the C++ layer
- * do, on a table it did not create. The seed is the table's secret: keep it
- * in memory only, never log, print or send it.
+ * For code that hashes keys itself, as the C++ layer's inline lookups do.
+ * The seed is the table's secret: keep it in memory only.
  *
  * Return: 1, with the seed in *@seed, when @table was created by
  * zelvarke_init_table_keyed(); 0, leaving *@seed alone, for any other table
@@ -410,12 +368,12 @@ ZELVARKE_API int zelvarke_table_seed(zelvarke_table *table, uint64_t *seed);
 /**
  * zelvarke_keys_to_index() - the bucket that a key hashes to
  * @table: the table
- * @key:   the key; the table's key_words words of it are read (none when
- *         that is 0 or less)
+ * @key:   the key; the table's key_words words of it are read
  *
- * The hash is the exclusive-or of the key words or, for a keyed table, the
- * keyed hash of zelvarke_init_table_keyed(); either is taken modulo the
- * bucket count as an unsigned number.
+ * The exclusive-or of the key words or, for a keyed table, their keyed
+ * hash, modulo the bucket count as an unsigned number.
+ *
+ * Context: a reader (rirevozove(7), Threads).
  *
  * Return: a bucket index from 0 to bucket_count - 1; 0 when the table's
  * key length is 0 or less, or when @table or @key is NULL.
@@ -426,35 +384,21 @@ ZELVARKE_API int zelvarke_keys_to_index(zelvarke_table *table,
 /**
  * zelvarke_insert() - link an entry into a table
  * @table: the table
- * @entry: an initialised entry whose key words are written, not linked into
- *         any other table
+ * @entry: an initialised entry whose key words are written
  *
  * Links @entry at the front of its bucket's chain, marks it linked and
- * counts it. Its key is read behind it: the table's key_words words for the
- * hash, and each chained entry's own key_words words for the comparisons.
+ * counts it. Reads the table's key_words words of its key for the hash,
+ * and each chained entry's own key_words words to compare.
  *
- * The checked build (RIREVOZOVE_CHECKED) aborts instead on an entry marked
- * linked that is not in this table's chain for its key, an entry never
- * initialised, and an entry of another key length than the table's.
+ * The caller keeps (rirevozove(7), Ownership, says what a broken rule does):
+ * - @entry is linked into no other table;
+ * - its key words and key length stay as they are while it is linked;
+ * - it stays in place and alive while it is linked.
  *
- * Not checked, and what follows when the caller does not keep it:
- * - @entry is linked into no other table. Its next link is overwritten, so
- *   the other table's chain runs on into this table's from @entry and the
- *   entries behind @entry are lost to the other table, which
- *   zelvarke_check_table() then reports. (When @entry was the last of its
- *   chain and lands in an empty bucket, both tables hold it until it is
- *   removed from one, which leaves it marked free in the other; the check
- *   reports that table then.)
- * - @entry's key words and key length are not changed while it is linked.
- *   With a key that hashes to another bucket it lies in the wrong one:
- *   lookups by either key miss it, zelvarke_remove_entry() looks in the
- *   wrong chain and refuses it, and zelvarke_check_table() reports the
- *   table. The table keeps whether every entry linked into it has its key
- *   length, to compare keys without checking each entry's length when
- *   all have; a length changed while linked makes that untrue, and the
- *   check reports the table.
- * - @entry stays in place and alive while it is linked: the chain points at
- *   it, and every later call that walks that chain reads it.
+ * The checked build aborts on an entry never initialised, of another key
+ * length than the table's, or marked linked but not in this table's chain.
+ *
+ * Context: the writer (rirevozove(7), Threads).
  *
  * Return: 1 when linked; 0, changing nothing, when an entry with an equal
  * key or @entry itself is already in the chain, or an argument is NULL.
@@ -462,22 +406,21 @@ ZELVARKE_API int zelvarke_keys_to_index(zelvarke_table *table,
 ZELVARKE_API int zelvarke_insert(zelvarke_table *table, zelvarke_entry *entry);
 
 /**
- * zelvarke_find_or_insert() - find the entry that has an entry's key, or link the entry
+ * zelvarke_find_or_insert() - the entry with an entry's key, or link it
  * @table: the table
- * @entry: an initialised entry whose key words are written, as for
- *         zelvarke_insert()
+ * @entry: an initialised entry whose key words are written
  *
  * One walk of @entry's chain, where zelvarke_find() then zelvarke_insert()
- * would walk it twice: the call to create a record on a miss. When the
- * chain holds an entry whose key compares equal, or @entry itself, that
- * entry is returned and nothing changes. Otherwise @entry is linked exactly
- * as zelvarke_insert() links it (at the front, marked linked, counted) and
- * returned. The caller tells the two apart by comparing the result with
- * @entry. The obligations of zelvarke_insert() hold, and the checked build
- * aborts where it aborts for zelvarke_insert().
+ * would take two: the call that creates a record on a miss. An entry of
+ * the chain whose key compares equal, or @entry itself, is returned and
+ * nothing changes; otherwise @entry is linked as zelvarke_insert() links
+ * it. The caller keeps what zelvarke_insert() asks, and the checked build
+ * aborts where it aborts there.
  *
- * Return: the entry with the key, or @entry when it was linked; NULL when
- * an argument is NULL.
+ * Context: the writer (rirevozove(7), Threads).
+ *
+ * Return: the entry with the key, or @entry when it was linked (compare
+ * the result with @entry to tell); NULL when an argument is NULL.
  */
 ZELVARKE_API zelvarke_entry *zelvarke_find_or_insert(zelvarke_table *table,
 						     zelvarke_entry *entry);
@@ -485,26 +428,21 @@ ZELVARKE_API zelvarke_entry *zelvarke_find_or_insert(zelvarke_table *table,
 /**
  * zelvarke_replace() - link an entry in the place of the one with its key
  * @table:    the table
- * @entry:    an initialised entry whose key words are written, as for
- *            zelvarke_insert()
+ * @entry:    an initialised entry whose key words are written
  * @replaced: receives the entry taken out, or NULL when none had the key;
  *            may be NULL
  *
- * When an entry old whose key compares equal is linked, @entry takes its
- * place in the chain: @entry's next link becomes old's, then the one link
- * that pointed at old is pointed at @entry, with release ordering. Old is
- * marked free, its own next link left as it was; the count is unchanged.
- * When none is linked, @entry is linked at the front as zelvarke_insert()
- * links it and counted. The whole chain is walked.
+ * The first entry old of the chain whose key compares equal is replaced:
+ * @entry takes its next link, then the one link that pointed at old is
+ * pointed at @entry. Old is marked free, its own next link left as it was;
+ * the count is unchanged. With no such entry, @entry is linked at the
+ * front as zelvarke_insert() links it. The caller keeps what
+ * zelvarke_insert() asks, and the checked build aborts where it aborts
+ * there.
  *
- * The obligations of zelvarke_insert() hold, and the checked build aborts
- * where it aborts for zelvarke_insert().
- *
- * Beside readers (see rirevozove(7), Threads): a reader that looks the key
- * up meanwhile finds old or @entry, never neither, and a reader standing on
- * old steps on into the rest of the chain. Reclaim old only after a grace
- * period, as after a removal: copy the record, change the copy, replace,
- * then call_rcu() the old one.
+ * Context: the writer (rirevozove(7), Threads). A reader that looks the
+ * key up meanwhile finds old or @entry, never neither; reclaim old after a
+ * grace period, as a removed entry.
  *
  * Return: 1 when @entry is linked; 0, changing nothing, when an argument
  * other than @replaced is NULL or @entry itself is in the chain.
@@ -519,11 +457,12 @@ ZELVARKE_API int zelvarke_replace(zelvarke_table *table, zelvarke_entry *entry,
  *           hash, and each chained entry's own key_words words compared
  * @context: receives the key's bucket index, found or not; may be NULL
  *
- * The first entry of the chain that compares equal is the one found: an
- * entry with an empty key chained ahead of the entry with @key is found
- * instead of it.
- * Passing the found entry and @context to zelvarke_get_another_entry()
- * continues an iteration from it.
+ * The first entry of the chain that compares equal is the one found (an
+ * entry with an empty key chained ahead of the one with @key is found
+ * instead of it). The found entry and @context continue an iteration from
+ * it through zelvarke_get_another_entry().
+ *
+ * Context: a reader (rirevozove(7), Threads).
  *
  * Return: the entry whose key equals @key, or NULL; NULL, leaving @context
  * alone, when @table or @key is NULL.
@@ -539,6 +478,8 @@ ZELVARKE_API zelvarke_entry *zelvarke_find_context(zelvarke_table *table,
  *
  * The first entry of the chain that compares equal is the one found.
  *
+ * Context: a reader (rirevozove(7), Threads).
+ *
  * Return: the entry whose key equals @key, or NULL (also for NULL arguments).
  */
 ZELVARKE_API zelvarke_entry *zelvarke_find(zelvarke_table *table,
@@ -547,20 +488,18 @@ ZELVARKE_API zelvarke_entry *zelvarke_find(zelvarke_table *table,
 /**
  * zelvarke_find_batch() - find many keys at once
  * @table: the table
- * @keys:  @count keys laid out one after another, each the table's
- *         key_words words long (no words at all when that is 0 or less,
- *         so that every key starts at @keys); each is read as
+ * @keys:  @count keys one after another, each the table's key_words words
+ *         long (none when that is 0 or less), each read as
  *         zelvarke_find_context() reads its key
  * @count: number of keys
  * @out:   @count slots; slot i receives key i's entry, or NULL
  *
- * Gives, key for key, the answers of zelvarke_find(). In a table of
- * 16 384 buckets or more it takes the keys 32 at a time and fetches all
- * their bucket heads and first entries (from 1 048 576 buckets also the
- * entries after those) before it compares a key, so that the memory
- * accesses of many lookups overlap; a smaller table, which stays in the
- * caches, is searched key after key without the call per key. For callers
- * that handle work in batches.
+ * Gives, key for key, the answers of zelvarke_find(). In a large table it
+ * fetches the bucket heads and first entries of many keys before it
+ * compares one, so that their cache misses overlap: for callers that
+ * handle work in batches.
+ *
+ * Context: a reader (rirevozove(7), Threads).
  *
  * Return: the number of keys found; 0, writing nothing, when an argument is
  * NULL or @count is below 1.
@@ -574,9 +513,11 @@ ZELVARKE_API int zelvarke_find_batch(zelvarke_table *table,
  * @table: the table
  * @key:   the key, read as zelvarke_find_context() reads it
  *
- * Unlinks the entry zelvarke_find() would return, and no other: the first
- * of the chain that compares equal. Marks it free and uncounts it. Its next link is left as it was, so
- * an iteration that has just returned it can step on from it.
+ * Unlinks the entry that zelvarke_find() would return, and no other, marks
+ * it free and uncounts it. Its next link is left as it was, so that a walk
+ * that has just returned it can step on from it.
+ *
+ * Context: the writer (rirevozove(7), Threads).
  *
  * Return: 1 when an entry was unlinked, 0 when none has the key or an
  * argument is NULL.
@@ -590,14 +531,13 @@ ZELVARKE_API int zelvarke_remove_by_key(zelvarke_table *table,
  * @entry: the entry, with the key it was inserted with; the table's
  *         key_words words of that key are read, for the hash only
  *
- * Looks for @entry itself, by address, in its key's chain. An entry whose
- * key was changed while linked is looked for in the wrong chain and
- * refused, and stays linked where it is. Marks it free and
- * uncounts it; its next link is left as it was (see above).
+ * Looks for @entry itself, by address, in its key's chain; an entry whose
+ * key was changed while linked is looked for in the wrong chain, refused,
+ * and left where it is. Marks it free and uncounts it; its next link is
+ * left as it was. The checked build aborts on an entry never initialised,
+ * and on a linked entry of another key length than the table's.
  *
- * The checked build (RIREVOZOVE_CHECKED) aborts on an entry never
- * initialised, and on a linked entry of another key length than the
- * table's.
+ * Context: the writer (rirevozove(7), Threads).
  *
  * Return: 1 when unlinked, 0, changing nothing, when it is not in the chain
  * (another entry with an equal key is left in place) or an argument is NULL.
@@ -611,17 +551,17 @@ ZELVARKE_API int zelvarke_remove_entry(zelvarke_table *table,
  * @entry:   NULL to start, then the entry that the previous call returned
  * @context: the caller's int, holding the bucket index of @entry
  *
- * Visits bucket 0 first, up to the last bucket, each chain newest first.
- * Reads no keys. An entry that was removed just after it was returned may
- * still be passed in, but not one whose record was freed since: its next
- * link is read. To free entries during a walk, use ZELVARKE_FOR_EACH_SAFE().
+ * Visits bucket 0 first, up to the last bucket, each chain newest first,
+ * reading no keys. An entry removed just after it was returned may still
+ * be passed in, but not one whose record was freed since: its next link is
+ * read. To free entries during a walk, use ZELVARKE_FOR_EACH_SAFE().
  *
- * @context is read only at the end of a chain. An @entry whose next link
- * is set gives that next entry, whatever @context holds, and leaves
- * @context as it is. An @entry that ends its chain goes on at bucket
- * @context + 1 (bucket 0 when that is below 0): a @context of the last
- * bucket or beyond ends the iteration, and nothing outside the table is
- * read. A NULL @entry starts at bucket 0 whatever @context holds.
+ * @context is read only at the end of a chain, to go on at bucket
+ * @context + 1 (0 when that is below 0); a @context of the last bucket or
+ * beyond ends the walk, and nothing outside the table is read.
+ *
+ * Context: a reader (rirevozove(7), Threads); a walk stays inside one
+ * read-side section.
  *
  * Return: the next entry, with @context set to its bucket index, or NULL
  * when there is none (@context then keeps its value, or is 0 after a NULL
@@ -635,13 +575,14 @@ ZELVARKE_API zelvarke_entry *zelvarke_get_another_entry(zelvarke_table *table,
  * zelvarke_check_table() - walk one table and check its consistency
  * @table: the table
  *
- * Changes nothing. Reads the table's key_words words of each chained
- * entry's key. Every chained entry must be linked, lie in the bucket
+ * Changes nothing, and reads the table's key_words words of each chained
+ * entry's key. Every chained entry must be linked and lie in the bucket
  * its key hashes to, and have the table's key length when every entry
- * linked into the table since it was created had it (see
- * zelvarke_insert()); the chains must hold exactly entry_count entries;
- * the walk stops at entry_count entries, so a looping chain is reported
- * rather than followed.
+ * linked into the table since its creation had it; the chains must hold
+ * exactly entry_count entries. The walk stops at entry_count entries, so a
+ * looping chain is reported rather than followed.
+ *
+ * Context: never beside the writer (rirevozove(7), Threads).
  *
  * Return: 1 when the table passed; 0 when it failed or is NULL.
  */
@@ -650,7 +591,10 @@ ZELVARKE_API int zelvarke_check_table(zelvarke_table *table);
 /**
  * zelvarke_check_tables() - check every registered table
  *
- * Visits every table in the registry, even after a failure.
+ * Checks every table of zelvark_first_table as zelvarke_check_table()
+ * does, going on after a failure.
+ *
+ * Context: never beside a writer of any table (rirevozove(7), Threads).
  *
  * Return: 1 when all passed (also when there is none), 0 otherwise.
  */
@@ -686,16 +630,18 @@ typedef struct zelvarke_stats {
  * @table: the table
  * @stats: receives the figures, a struct zelvarke_stats
  *
- * One walk of every chain, changing nothing and reading no keys: a running
- * program's view of its spread, where an exclusive-or that collapses or a
- * flood of chosen keys shows as a long chain and a high mean walk. Like
- * zelvarke_check_table(), the walk takes at most as many steps as
- * entry_count held when it began, so a looping chain ends it. It may run
- * beside one writer, as a reader, and then gives an approximate answer.
+ * One walk of every chain, changing nothing and reading no keys: where an
+ * exclusive-or that collapses or a flood of chosen keys shows as a long
+ * chain and a long mean walk. The walk takes at most as many steps as
+ * entry_count held when it began, so a looping chain ends it.
+ *
+ * Context: a reader (rirevozove(7), Threads); beside the writer the
+ * figures are approximate.
  *
  * Return: 1; 0, leaving *@stats alone, when an argument is NULL.
  */
-ZELVARKE_API int zelvarke_get_stats(zelvarke_table *table, zelvarke_stats *stats);
+ZELVARKE_API int zelvarke_get_stats(zelvarke_table *table,
+				    zelvarke_stats *stats);
 
 #ifdef __cplusplus
 }

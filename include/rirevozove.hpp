@@ -264,8 +264,8 @@ public:
 	/**
 	 * table() - create a table, as create() does
 	 *
-	 * Kept for programs written before create(); it reads as a local
-	 * object, yet the table it makes is never freed.
+	 * Deprecated: it reads as a local object, yet the table it makes is
+	 * never freed. Call create().
 	 */
 	[[deprecated("creates a table for the life of the process: call table::create()")]]
 	explicit table(int bucket_count, const char *name = "unknown",
@@ -277,7 +277,7 @@ public:
 	/**
 	 * table() - create a keyed table, as create_keyed() does
 	 *
-	 * Kept for programs written before create_keyed(), as the one above.
+	 * Deprecated, as the one above. Call create_keyed().
 	 */
 	[[deprecated("creates a table for the life of the process: call table::create_keyed()")]]
 	table(int bucket_count, keyed key, const char *name = "unknown",

@@ -157,7 +157,7 @@ expect("${text}" "SYNOPSIS\n +#include <rirevozove.h>\n\n +extern zelvarke_table
 render(${PAGES}/zelvarke_get_stats.3.gz text)
 expect("${text}" "SEE ALSO\n +zelvarke_stats\\(3\\)[^\n]*rirevozove\\(7\\)\n")
 render(${PAGES}/zelvarke_insert.3.gz text)
-expect("${text}" "\n +Not checked, and what follows when the caller does not keep it:\n\n +[^ a-z\n]+ +entry is linked into no other table\\.")
+expect("${text}" "\n +The caller keeps \\(rirevozove\\(7\\), Ownership, says what a broken rule does\\):\n\n +[^ a-z\n]+ +entry is linked into no other table;")
 
 # The pages written by hand render, with their version filled in.
 set(overview "")
