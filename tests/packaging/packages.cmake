@@ -32,8 +32,8 @@ set(libdir usr/lib/${MULTIARCH})
 set(root ${SCRATCH}/root)
 foreach(expected
     "librirevozove|^libc6 \\(>= [0-9.]+\\)$|./${libdir}/rirevozove.so\n"
-    "librirevozove-dev|^librirevozove \\(= [0-9.]+-1\\)$|./usr/include/rirevozove.h\n.*./usr/include/rirevozove.hpp\n.*./${libdir}/cmake/rirevozove/rirevozoveConfig.cmake\n.*./${libdir}/pkgconfig/rirevozove.pc\n.*./usr/share/man/man3/ZELVARKE_FOR_EACH_SAFE.3.gz\n.*./usr/share/man/man3/rirevozove-cxx.3.gz\n.*./usr/share/man/man3/zelvark_first_table.3.gz\n.*./usr/share/man/man3/zelvarke_find.3.gz\n.*./usr/share/man/man7/rirevozove.7.gz\n.*./usr/share/rirevozove/valgrind/rirevozove.supp\n"
-    "rirevozove-stat|librirevozove \\(= [0-9.]+-1\\)|./usr/bin/rirevozove-stat\n.*./usr/share/man/man1/rirevozove-stat.1.gz\n")
+    "librirevozove-dev|^librirevozove \\(= [0-9.]+(\\+unreleased)?-1\\)$|./usr/include/rirevozove.h\n.*./usr/include/rirevozove.hpp\n.*./${libdir}/cmake/rirevozove/rirevozoveConfig.cmake\n.*./${libdir}/pkgconfig/rirevozove.pc\n.*./usr/share/man/man3/ZELVARKE_FOR_EACH_SAFE.3.gz\n.*./usr/share/man/man3/rirevozove-cxx.3.gz\n.*./usr/share/man/man3/zelvark_first_table.3.gz\n.*./usr/share/man/man3/zelvarke_find.3.gz\n.*./usr/share/man/man7/rirevozove.7.gz\n.*./usr/share/rirevozove/valgrind/rirevozove.supp\n"
+    "rirevozove-stat|librirevozove \\(= [0-9.]+(\\+unreleased)?-1\\)|./usr/bin/rirevozove-stat\n.*./usr/share/man/man1/rirevozove-stat.1.gz\n")
   string(REPLACE "|" ";" expected "${expected}")
   list(GET expected 0 package)
   list(GET expected 1 depends)

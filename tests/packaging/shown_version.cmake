@@ -1,0 +1,31 @@
+# The version users are shown: project(VERSION) is CHANGELOG.md's newest
+# release, and pkg-config's version and rirevozove-stat --version are that
+# release, followed by "+unreleased" while CHANGELOG.md lists changes under
+# Unreleased.
+#   cmake -DCHANGELOG=... -DVERSION=<project version> -DPC_FILE=...
+#         [-DTOOL=... [-DEMULATOR=...]] -P shown_version.cmake
+cmake_minimum_required(VERSION 3.25)
+
+file(STRINGS ${CHANGELOG} headings REGEX "^## ")
+set(expected ${VERSION})
+list(GET headings 0 newest)
+if(newest STREQUAL "## Unreleased")
+  set(expected "${VERSION}+unreleased")
+  list(GET headings 1 newest)
+endif()
+if(NOT newest MATCHES "^## ${VERSION} \\(")
+  message(FATAL_ERROR "project(VERSION) is ${VERSION}; CHANGELOG.md's newest release is [${newest}]")
+endif()
+
+file(STRINGS ${PC_FILE} pc_version REGEX "^Version: ")
+if(NOT pc_version STREQUAL "Version: ${expected}")
+  message(FATAL_ERROR "${PC_FILE} says [${pc_version}], not Version: ${expected}")
+endif()
+if(TOOL)
+  execute_process(COMMAND ${EMULATOR} ${TOOL} --version
+    OUTPUT_VARIABLE out COMMAND_ERROR_IS_FATAL ANY)
+  if(NOT out STREQUAL "rirevozove-stat ${expected}\n")
+    message(FATAL_ERROR "rirevozove-stat --version printed [${out}], not rirevozove-stat ${expected}")
+  endif()
+endif()
+message(STATUS "the builds show ${expected}")
