@@ -2,8 +2,10 @@
 # what the printers and "info rirevozove-tables" show against the
 # program's own variables, read with plain gdb expressions, and the
 # library's own stats. The printers are not loaded here: they must have
-# come with the library, by auto-load. Prints "printers checked" when
-# every check passed; quits with status 1 at the first failure.
+# come with the library, by auto-load. Then the same views of a core file
+# of the stopped program. Prints "printers checked" when every check
+# passed; quits with status 1 at the first failure.
+import os
 import re
 
 import gdb
@@ -16,7 +18,6 @@ gdb.execute("run")
 
 def fail(what, output):
     gdb.write("FAILED: %s\n--- gdb printed:\n%s\n---\n" % (what, output))
-    gdb.execute("kill")
     gdb.execute("quit 1")
 
 
@@ -159,10 +160,23 @@ def check():
     if value("crowded_stats.longest_chain") != 3:
         fail("the crowded table's chain is not its three entries", tables)
 
+    # A core file shows the same: the printers read memory and call nothing.
+    views = ("info rirevozove-tables", "print *flows", "print pairs", "print connections[4].by_pair")
+    live = [gdb.execute(view, to_string=True) for view in views]
+    # In the test's working directory, kept when the check fails.
+    core = os.path.abspath("gdb_target.%d.core" % os.getpid())
+    gdb.execute("gcore " + core, to_string=True)
+    gdb.execute("kill")
+    gdb.execute("core-file " + core)
+    for view, seen in zip(views, live):
+        from_core = gdb.execute(view, to_string=True)
+        if re.sub(r"^\$\d+ = ", "", from_core) != re.sub(r"^\$\d+ = ", "", seen):
+            fail("%s differs on the core file" % view, seen + "--- from the core:\n" + from_core)
+    os.remove(core)
+
 
 try:
     check()
 except Exception as error:  # an expression or a printer that failed
     fail("%s: %s" % (type(error).__name__, error), "")
 gdb.write("printers checked\n")
-gdb.execute("kill")

@@ -30,8 +30,8 @@ STATE_LINKED = 9
 
 # The library's own bytes in front of a table header: the byte that says
 # how the table hashes lies this far in front of it, and this bit of it
-# says keyed (src/table_block.hpp asserts both). Read only for tables
-# found in the registry, which the library made.
+# says keyed (src/table_block.hpp asserts both, on every target). Read only
+# for tables found in the registry, which the library made.
 PATH_BYTE_BEFORE_HEADER = 16
 PATH_KEYED = 8
 
