@@ -7,14 +7,8 @@
 #         -DEXPECT_SCRIPT=... [-DSCRIPTS_DIR=...] -P gdb_session.cmake
 cmake_minimum_required(VERSION 3.25)
 
-if(NOT GDB)
-  message(STATUS "gdb test skipped: no gdb on this machine")
-  return()
-endif()
-execute_process(COMMAND ${GDB} -batch -nx -ex "python print('python' + ' here')"
-  OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
-if(NOT status EQUAL 0 OR NOT out MATCHES "python here")
-  message(STATUS "gdb test skipped: ${GDB} has no Python")
+include(${CMAKE_CURRENT_LIST_DIR}/gdb_usable.cmake)
+if(NOT gdb_usable)
   return()
 endif()
 

@@ -7,8 +7,8 @@
 #         -DTARGET_SOURCE=<gdb_target.cpp> -P installed.cmake
 cmake_minimum_required(VERSION 3.25)
 
-if(NOT GDB)
-  message(STATUS "gdb test skipped: no gdb on this machine")
+include(${CMAKE_CURRENT_LIST_DIR}/gdb_usable.cmake)
+if(NOT gdb_usable)
   return()
 endif()
 unset(ENV{LD_LIBRARY_PATH})
