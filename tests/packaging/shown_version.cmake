@@ -1,8 +1,8 @@
 # The version users are shown: project(VERSION) is CHANGELOG.md's newest
-# release, and pkg-config's version and rirevozove-stat --version are that
-# release, followed by "+unreleased" while CHANGELOG.md lists changes under
-# Unreleased.
-#   cmake -DCHANGELOG=... -DVERSION=<project version> -DPC_FILE=...
+# release, and pkg-config's version (of the development files installed
+# into SCRATCH) and rirevozove-stat --version are that release, followed by
+# "+unreleased" while CHANGELOG.md lists changes under Unreleased.
+#   cmake -DCHANGELOG=... -DVERSION=<project version> -DBUILD_DIR=... -DSCRATCH=...
 #         [-DTOOL=... [-DEMULATOR=...]] -P shown_version.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -17,9 +17,17 @@ if(NOT newest MATCHES "^## ${VERSION} \\(")
   message(FATAL_ERROR "project(VERSION) is ${VERSION}; CHANGELOG.md's newest release is [${newest}]")
 endif()
 
-file(STRINGS ${PC_FILE} pc_version REGEX "^Version: ")
+file(REMOVE_RECURSE ${SCRATCH})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${SCRATCH}
+    --component development
+  OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+file(GLOB_RECURSE pc_file ${SCRATCH}/*/rirevozove.pc)
+if(NOT pc_file)
+  message(FATAL_ERROR "the development files installed no rirevozove.pc")
+endif()
+file(STRINGS ${pc_file} pc_version REGEX "^Version:")
 if(NOT pc_version STREQUAL "Version: ${expected}")
-  message(FATAL_ERROR "${PC_FILE} says [${pc_version}], not Version: ${expected}")
+  message(FATAL_ERROR "${pc_file} says [${pc_version}], not Version: ${expected}")
 endif()
 if(TOOL)
   execute_process(COMMAND ${EMULATOR} ${TOOL} --version
