@@ -18,6 +18,8 @@ set_property(CACHE RIREVOZOVE_SANITIZE PROPERTY STRINGS "" "address,undefined" "
 option(RIREVOZOVE_CHECKED
        "Checked build: the library aborts, naming the call, on a broken caller obligation it can see"
        OFF)
+option(RIREVOZOVE_MODEL_CHECK
+       "Build the model checker's scenarios of the write protocol (Relacy) and their tests" OFF)
 option(RIREVOZOVE_FUZZ
        "Build the libFuzzer target too (clang); implies address,undefined" OFF)
 
