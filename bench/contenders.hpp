@@ -24,6 +24,7 @@
 #include <uthash.h>
 
 #include "inline_limit.hpp"
+#include "operations.hpp"
 #include "page_memory.hpp"
 #include "records.hpp"
 #include "rirevozove.h"
@@ -31,8 +32,6 @@
 #include "workload.hpp"
 
 namespace bench {
-
-constexpr int batch_size = 32;
 
 template <int W> using key_array = std::array<std::uint32_t, W>;
 
@@ -159,8 +158,13 @@ template <int W, shape S> struct c_calls {
 		zelvarke_find_batch(lib.table, keys, batch_size, found);
 		return lib.sum_payloads(found, batch_size);
 	}
-	// The same batch answered by one zelvarke_find per key.
-	std::uint64_t batch_by_find(const std::uint32_t *keys)
+};
+
+// The same batch answered by one zelvarke_find per key.
+template <int W, shape S> struct c_find_per_key {
+	library_tables<W, S> &lib;
+
+	std::uint64_t batch(const std::uint32_t *keys)
 	{
 		zelvarke_entry *found[batch_size];
 		for (int i = 0; i < batch_size; ++i)
@@ -219,8 +223,7 @@ template <int W, shape S> struct cxx_layer {
 // The library's algorithm written into the caller (inline_limit.hpp),
 // reading the bucket heads through View: the table's own, or the copy on
 // 4 KiB pages, which is measured on lookups alone.
-template <int W, shape S, table_view library_tables<W, S>::*View = &library_tables<W, S>::view>
-struct inline_limit {
+template <int W, shape S, table_view library_tables<W, S>::*View> struct inline_reader {
 	library_tables<W, S> &lib;
 
 	const table_view &view() const { return lib.*View; }
@@ -229,12 +232,27 @@ struct inline_limit {
 	{
 		return lib.payload(inline_find<W>(view(), key));
 	}
+	std::uint64_t batch(const std::uint32_t *keys)
+	{
+		zelvarke_entry *found[batch_size];
+		for (int i = 0; i < batch_size; ++i)
+			found[i] = inline_find<W>(view(), keys + i * W);
+		return lib.sum_payloads(found, batch_size);
+	}
+};
+
+// The inline limit reading the copy of the bucket heads on 4 KiB pages.
+template <int W, shape S>
+using inline_small_pages = inline_reader<W, S, &library_tables<W, S>::small_page_view>;
+
+// The inline limit on the table's own heads, writes and walks too.
+template <int W, shape S> struct inline_limit : inline_reader<W, S, &library_tables<W, S>::view> {
+	using inline_reader<W, S, &library_tables<W, S>::view>::lib;
+
 	void churn(std::size_t spare)
 	{
-		static_assert(View == &library_tables<W, S>::view,
-			      "churn on the copy of the heads would leave the table behind");
-		inline_insert<W>(view(), &lib.spares[spare].hook.entry);
-		inline_remove<W>(view(), &lib.spares[spare].hook.entry);
+		inline_insert<W>(lib.view, &lib.spares[spare].hook.entry);
+		inline_remove<W>(lib.view, &lib.spares[spare].hook.entry);
 	}
 	void reinsert(std::size_t i)
 	{
@@ -250,23 +268,12 @@ struct inline_limit {
 	std::uint64_t iterate()
 	{
 		std::uint64_t sum = 0;
-		for (std::uint32_t b = 0; b < view().bucket_count; ++b)
-			for (zelvarke_entry *e = view().heads[b]; e; e = e->next)
+		for (std::uint32_t b = 0; b < lib.view.bucket_count; ++b)
+			for (zelvarke_entry *e = lib.view.heads[b]; e; e = e->next)
 				sum += *lib.payload(e);
 		return sum;
 	}
-	std::uint64_t batch(const std::uint32_t *keys)
-	{
-		zelvarke_entry *found[batch_size];
-		for (int i = 0; i < batch_size; ++i)
-			found[i] = inline_find<W>(view(), keys + i * W);
-		return lib.sum_payloads(found, batch_size);
-	}
 };
-
-// The inline limit reading the copy of the bucket heads on 4 KiB pages.
-template <int W, shape S>
-using inline_small_pages = inline_limit<W, S, &library_tables<W, S>::small_page_view>;
 
 // The same algorithm behind an ordinary call.
 template <int W, shape S> struct plain_call {

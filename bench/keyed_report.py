@@ -15,7 +15,7 @@ def main(path, instructions=None):
     counts = {}
     if instructions:
         with open(instructions) as f:
-            counts = json.load(f)
+            counts = json.load(f)["per_operation"]
     with open(path) as f:
         run = json.load(f)
     figures = OrderedDict()

@@ -100,7 +100,7 @@ def load_instructions(path):
     if not path:
         return {}
     with open(path) as f:
-        named = json.load(f)
+        named = json.load(f)["per_operation"]
     out = {}
     for name, count in named.items():
         parts = name.split("/")

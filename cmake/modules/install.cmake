@@ -49,7 +49,7 @@ install(FILES ${PROJECT_BINARY_DIR}/rirevozoveConfig.cmake
 install(CODE "
   set(PC_TEMPLATE \"${PROJECT_SOURCE_DIR}/cmake/templates/rirevozove.pc.in\")
   set(PC_STAGE_DIR \"${PROJECT_BINARY_DIR}/pkgconfig\")
-  set(PC_VERSION \"${PROJECT_VERSION}\")
+  set(PC_VERSION \"${RIREVOZOVE_VERSION_STRING}\")
   set(PC_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
   set(PC_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
   set(PC_DATADIR \"${CMAKE_INSTALL_DATADIR}\")

@@ -9,7 +9,7 @@ set(RIREVOZOVE_MAN_STAMP ${PROJECT_BINARY_DIR}/man/man3.stamp)
 add_custom_command(OUTPUT ${RIREVOZOVE_MAN_STAMP}
   COMMAND ${CMAKE_COMMAND}
     -DHEADER=${PROJECT_SOURCE_DIR}/include/rirevozove.h
-    -DOUT_DIR=${RIREVOZOVE_MAN3_DIR} -DVERSION=${PROJECT_VERSION}
+    -DOUT_DIR=${RIREVOZOVE_MAN3_DIR} -DVERSION=${RIREVOZOVE_VERSION_STRING}
     -DGZIP=${RIREVOZOVE_GZIP} "-DSEE_ALSO=rirevozove(7)"
     -P ${PROJECT_SOURCE_DIR}/cmake/scripts/kernel_doc_man.cmake
   COMMAND ${CMAKE_COMMAND} -E touch ${RIREVOZOVE_MAN_STAMP}
@@ -21,7 +21,7 @@ add_custom_target(rirevozove_manpages ALL DEPENDS ${RIREVOZOVE_MAN_STAMP})
 
 # rirevozove_man_page(<page source> <section> <component>): a page written
 # by hand, compressed alike, installed with the component. A source named
-# *.in has its @PROJECT_VERSION@ filled in. The pages' paths are kept in the
+# *.in has its @RIREVOZOVE_VERSION_STRING@ filled in. The pages' paths are kept in the
 # global property RIREVOZOVE_WRITTEN_MAN_PAGES, for the manpages test.
 function(rirevozove_man_page source section component)
   get_filename_component(name ${source} NAME)

@@ -1,7 +1,8 @@
 # Debian packages, made by CPack's DEB generator from a build configured
 # with CMAKE_INSTALL_PREFIX=/usr (the package presets):
 #   librirevozove      the library, in the multiarch library directory
-#   librirevozove-dev  headers, pkg-config file, CMake package, man 3 and 7 pages
+#   librirevozove-dev  headers, pkg-config file, CMake package, man 3 and 7 pages,
+#                      gdb printers
 #   rirevozove-stat    the tool and its man page
 # CPack rather than debian/ and debhelper: the packages come from the same
 # install rules as every other install, and the armhf ones from the cross
@@ -22,7 +23,7 @@ else()
   return()
 endif()
 
-set(RIREVOZOVE_DEB_VERSION ${PROJECT_VERSION}-1)
+set(RIREVOZOVE_DEB_VERSION ${RIREVOZOVE_VERSION_STRING}-1)
 set(RIREVOZOVE_DEB_MAINTAINER "rirevozove developers <developers@rirevozove.invalid>")
 set(RIREVOZOVE_DEB_DATE "Tue, 22 Dec 2026 00:00:00 +0000")
 set(deb_packages runtime:librirevozove development:librirevozove-dev tool:rirevozove-stat)
@@ -56,7 +57,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/cmake/templates/deb/librirevozove.lintian-ov
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME rirevozove)
 set(CPACK_PACKAGE_VENDOR "rirevozove developers")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${RIREVOZOVE_VERSION_STRING})
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL runtime development)
@@ -92,7 +93,8 @@ set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
 rirevozove.so keeps fixed-size hash tables over records that the calling
 program owns. This package holds the C header, the typed C++20 layer, the
 pkg-config file, the CMake package, a manual page for every call and macro,
-one for the C++ layer and the overview, rirevozove(7).")
+one for the C++ layer and the overview, rirevozove(7), and gdb
+pretty-printers for the tables, which gdb loads with the library.")
 set(CPACK_DEBIAN_TOOL_PACKAGE_NAME rirevozove-stat)
 set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION devel)
 set(CPACK_COMPONENT_TOOL_DESCRIPTION

@@ -5,7 +5,7 @@
 # whole, clean paths, so that `pkg-config --variable=libdir` can go straight
 # into a run path.
 #   In: PC_TEMPLATE, PC_STAGE_DIR (a directory of the build tree),
-#       PC_VERSION, PC_INCLUDEDIR, PC_LIBDIR, PC_DATADIR (as GNUInstallDirs
+#       PC_VERSION (the version shown), PC_INCLUDEDIR, PC_LIBDIR, PC_DATADIR (as GNUInstallDirs
 #       gives them, relative to the prefix or absolute), and
 #       CMAKE_INSTALL_PREFIX.
 
@@ -36,7 +36,7 @@ pc_directory("${PC_INCLUDEDIR}" RIREVOZOVE_PC_INCLUDEDIR)
 pc_directory("${PC_LIBDIR}" RIREVOZOVE_PC_LIBDIR)
 pc_directory("${PC_DATADIR}" RIREVOZOVE_PC_DATADIR)
 set(RIREVOZOVE_PC_PREFIX "${pc_prefix}")
-set(PROJECT_VERSION "${PC_VERSION}")
+set(RIREVOZOVE_VERSION_STRING "${PC_VERSION}")
 
 # Installs to different prefixes from one build tree may run at once (the
 # test suite's do): each writes its own copy.

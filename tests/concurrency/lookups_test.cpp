@@ -187,15 +187,18 @@ private:
 		key_type key;
 	};
 
-	// Until one reader has answered it: a lookup of the probe, which the
-	// writer inserted before it published the serial and keeps linked
-	// until the answer, so that it must be found; and of a stable key.
+	// Once, by the one reader that claims it: a lookup of the probe, which
+	// the writer inserted before it published the serial and keeps linked
+	// until the answer, so that it is linked for the whole of the lookup
+	// and must be found; and of a stable key. A reader that looked it up
+	// without the claim could still be in its lookup when another's answer
+	// let the writer remove it.
 	void probe(std::mt19937_64 &random, std::vector<const item<K> *> &reached)
 	{
-		if (probe_answered_.load(std::memory_order_relaxed))
+		if (probe_claimed_.load(std::memory_order_relaxed))
 			return;
 		const std::uint64_t serial = probe_serial_.load(std::memory_order_acquire);
-		if (serial == 0)
+		if (serial == 0 || probe_claimed_.exchange(true, std::memory_order_relaxed))
 			return;
 		const question linked{kind::churn, serial, key_for<K>(kind::churn, serial)};
 		zelvarke_entry *found = zelvarke_find(table_, linked.key.data());
@@ -322,6 +325,7 @@ private:
 	long handed_over_ = 0; // records given to call_rcu
 	std::atomic<std::uint64_t> issued_{0};
 	std::atomic<std::uint64_t> probe_serial_{0}; // 0 until the probe is linked
+	std::atomic<bool> probe_claimed_{false}; // by the one reader that looks the probe up
 	std::atomic<bool> probe_answered_{false};
 	std::atomic<bool> stop_{false};
 	std::atomic<long> churn_found_{0};

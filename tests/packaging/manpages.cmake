@@ -6,7 +6,7 @@
 # the C++ page every name that rirevozove.hpp documents.
 #   cmake -DMODE=fixture -DGENERATOR=... -DHEADER=... -DSCRATCH=... -P manpages.cmake
 #   cmake -DMODE=header -DHEADER=... -DPAGES=<man3 dir> -DCXX_HEADER=...
-#         -DWRITTEN_PAGES=<page;...> -DMAN=... -P manpages.cmake
+#         -DWRITTEN_PAGES=<page;...> -DVERSION=<version shown> -DMAN=... -P manpages.cmake
 cmake_minimum_required(VERSION 3.25)
 
 # render(<page> <out-var> [<width>]): the page as man shows it, plain text,
@@ -147,8 +147,11 @@ foreach(page IN LISTS pages)
   expect("${text}" "NAME\n +${name} - [^\n]+\n")
   expect("${text}" "SEE ALSO\n[^\n]*rirevozove\\(7\\)\n")
 endforeach()
+# Every page's footer names the version the build shows.
+string(REGEX REPLACE "([.+])" "\\\\\\1" version_pattern "${VERSION}")
 render(${PAGES}/zelvarke_find.3.gz text)
 expect("${text}" "NAME\n +zelvarke_find - ${summary_of_find}\n")
+expect("${text}" "\nrirevozove ${version_pattern} ")
 expect("${text}" "SYNOPSIS\n +#include <rirevozove.h>\n")
 render(${PAGES}/ZELVARKE_FOR_EACH_SAFE.3.gz text)
 expect("${text}" "SYNOPSIS\n +#include <rirevozove.h>\n\n +#define ZELVARKE_FOR_EACH_SAFE\\(table, entry, next, context\\)\n")
@@ -167,7 +170,8 @@ foreach(page IN LISTS WRITTEN_PAGES)
   string(REGEX REPLACE "\\.[0-9](\\.gz)?$" "" name "${name}")
   render(${page} text)
   expect("${text}" "NAME\n +${name} - [^\n]+\n")
-  expect_not("${text}" "@PROJECT_VERSION@")
+  expect_not("${text}" "@[A-Z_]+@")
+  expect("${text}" "\nrirevozove ${version_pattern} ")
   if(page MATCHES "/rirevozove\\.7(\\.gz)?$")
     set(overview "${text}")
   elseif(page MATCHES "/rirevozove-cxx\\.3(\\.gz)?$")

@@ -4,7 +4,8 @@
 # They are unpacked into a scratch root, and the pkg-config consumer is
 # built against that root and run, with no LD_LIBRARY_PATH.
 #   cmake -DLIBRARY_SOURCE=... -DSOURCE_DIR=<tests/packaging/consumers> -DSCRATCH=...
-#         -DCC=... -DARCH=<Debian architecture> -DMULTIARCH=<triplet> -P packages.cmake
+#         -DCC=... -DARCH=<Debian architecture> -DMULTIARCH=<triplet> [-DGDB=...]
+#         -P packages.cmake
 cmake_minimum_required(VERSION 3.25)
 
 unset(ENV{LD_LIBRARY_PATH})
@@ -32,8 +33,8 @@ set(libdir usr/lib/${MULTIARCH})
 set(root ${SCRATCH}/root)
 foreach(expected
     "librirevozove|^libc6 \\(>= [0-9.]+\\)$|./${libdir}/rirevozove.so\n"
-    "librirevozove-dev|^librirevozove \\(= [0-9.]+-1\\)$|./usr/include/rirevozove.h\n.*./usr/include/rirevozove.hpp\n.*./${libdir}/cmake/rirevozove/rirevozoveConfig.cmake\n.*./${libdir}/pkgconfig/rirevozove.pc\n.*./usr/share/man/man3/ZELVARKE_FOR_EACH_SAFE.3.gz\n.*./usr/share/man/man3/rirevozove-cxx.3.gz\n.*./usr/share/man/man3/zelvark_first_table.3.gz\n.*./usr/share/man/man3/zelvarke_find.3.gz\n.*./usr/share/man/man7/rirevozove.7.gz\n.*./usr/share/rirevozove/valgrind/rirevozove.supp\n"
-    "rirevozove-stat|librirevozove \\(= [0-9.]+-1\\)|./usr/bin/rirevozove-stat\n.*./usr/share/man/man1/rirevozove-stat.1.gz\n")
+    "librirevozove-dev|^librirevozove \\(= [0-9.]+(\\+unreleased)?-1\\)$|./usr/include/rirevozove.h\n.*./usr/include/rirevozove.hpp\n.*./${libdir}/cmake/rirevozove/rirevozoveConfig.cmake\n.*./${libdir}/pkgconfig/rirevozove.pc\n.*./usr/share/man/man3/ZELVARKE_FOR_EACH_SAFE.3.gz\n.*./usr/share/man/man3/rirevozove-cxx.3.gz\n.*./usr/share/man/man3/zelvark_first_table.3.gz\n.*./usr/share/man/man3/zelvarke_find.3.gz\n.*./usr/share/man/man7/rirevozove.7.gz\n.*./usr/share/rirevozove/valgrind/rirevozove.supp\n"
+    "rirevozove-stat|librirevozove \\(= [0-9.]+(\\+unreleased)?-1\\)|./usr/bin/rirevozove-stat\n.*./usr/share/man/man1/rirevozove-stat.1.gz\n")
   string(REPLACE "|" ";" expected "${expected}")
   list(GET expected 0 package)
   list(GET expected 1 depends)
@@ -66,6 +67,9 @@ foreach(expected
     foreach(header IN LISTS headers)
       expect("${listing}" "./usr/include/${header}\n" "${deb} files")
     endforeach()
+    # gdb's printers, in its auto-load directory for the library's path.
+    expect("${listing}" "./usr/share/gdb/auto-load/${libdir}/rirevozove.so-gdb.py\n" "${deb} files")
+    expect("${listing}" "./usr/share/rirevozove/gdb/rirevozove_printers.py\n" "${deb} files")
   endif()
   execute_process(COMMAND dpkg-deb -x ${deb} ${root} COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
@@ -103,4 +107,15 @@ execute_process(COMMAND ${CC} -std=c99 -Wall -Wextra -pedantic -Werror
     -o ${SCRATCH}/consumer
   COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND ${SCRATCH}/consumer COMMAND_ERROR_IS_FATAL ANY)
+# The packaged auto-load file finds the packaged printers, unpacked where
+# they are: by a path relative to itself.
+if(GDB)
+  execute_process(COMMAND ${GDB} -batch -nx
+      -ex "source ${root}/usr/share/gdb/auto-load/${libdir}/rirevozove.so-gdb.py"
+      -ex "help info rirevozove-tables" -ex "info pretty-printer"
+    OUTPUT_VARIABLE out ERROR_VARIABLE out COMMAND_ERROR_IS_FATAL ANY)
+  if(NOT out MATCHES "List the registered rirevozove tables" OR NOT out MATCHES "\n  rirevozove\n")
+    message(FATAL_ERROR "the packaged gdb printers did not load:\n${out}")
+  endif()
+endif()
 message(STATUS "the ${ARCH} packages hold what they should; the consumer built against them ran")

@@ -291,6 +291,48 @@ TEST(ChainShapes, EveryLookupActsOnTheFirstEqualEntryOfTheChain)
 	EXPECT_EQ(zelvarke_find(table, key3), &keyed.entry);
 }
 
+// Two entries that both equal a key: a full one, and one a word shorter
+// whose words begin it, chained ahead of it (behind its own key it holds
+// 1, where the full one holds 9, so both could be linked). find()
+// returns the first; replace() takes that one too, and leaves the other
+// linked where it is. Each path: one, four and seven words (a length with
+// no policy of its own), each hash.
+TEST(ChainShapes, ReplaceTakesTheEqualEntryThatFindReturns)
+{
+	SKIP_IN_CHECKED_BUILD(); // entries of other key lengths
+	for (int words : {1, 2, 4, 7}) {
+		for (bool keyed : {false, true}) {
+			SCOPED_TRACE(std::to_string(words) + " words" + (keyed ? ", keyed" : ""));
+			std::vector<std::uint32_t> prefix;
+			for (int w = 0; w + 1 < words; ++w)
+				prefix.push_back(static_cast<std::uint32_t>(w + 5));
+			std::vector<std::uint32_t> key = prefix;
+			key.push_back(9);
+			record full{key, 1}, shorter{prefix, 2}, twin{key, 3};
+			shorter.key[words - 1] = 1;
+			test_table table(keyed ? zelvarke_init_table_keyed(1, words, "replace", 0, 7)
+					       : zelvarke_init_table(1, words));
+			ASSERT_EQ(zelvarke_insert(table, &full.entry), 1);
+			ASSERT_EQ(zelvarke_insert(table, &shorter.entry), 1);
+			ASSERT_EQ(heads(table)[0], &shorter.entry);
+			ASSERT_EQ(shorter.entry.next, &full.entry);
+			ASSERT_EQ(zelvarke_find(table, key.data()), &shorter.entry);
+
+			zelvarke_entry *replaced = nullptr;
+			ASSERT_EQ(zelvarke_replace(table, &twin.entry, &replaced), 1);
+			EXPECT_EQ(replaced, &shorter.entry);
+			EXPECT_EQ(shorter.entry.state, unsigned{ZELVARKE_STATE_FREE});
+			EXPECT_EQ(heads(table)[0], &twin.entry);
+			EXPECT_EQ(twin.entry.next, &full.entry);
+			EXPECT_EQ(full.entry.state, unsigned{ZELVARKE_STATE_LINKED});
+			EXPECT_EQ(full.entry.next, nullptr);
+			EXPECT_EQ(table->entry_count, 2);
+			EXPECT_EQ(zelvarke_find(table, key.data()), &twin.entry);
+			EXPECT_EQ(zelvarke_check_table(table), 1);
+		}
+	}
+}
+
 // A removal that does not find the entry changes nothing, the entry
 // included: not its state, whatever it is, nor its link.
 TEST(ChainShapes, AFailedRemoveEntryLeavesTheEntryAsItWas)

@@ -408,3 +408,17 @@ TEST(Stats, ALoopingChainEndsTheWalk)
 	r1.entry.next = nullptr;
 	expect_stats(stats_of(table), zelvarke_stats{3, 6, 2, 8, 1 + 2 + 1, {}});
 }
+
+// The entries are the ones the walk reaches, whatever the count says:
+// with three linked and a count of ten, three.
+TEST(Stats, EntriesAreThoseTheChainsHoldNotTheCount)
+{
+	record r1({1}), r9({9}), r4({4});
+	test_table table{8, 1};
+	for (record *r : {&r1, &r9, &r4})
+		ASSERT_EQ(zelvarke_insert(table, &r->entry), 1);
+	table->entry_count = 10;
+	const zelvarke_stats stats = stats_of(table);
+	table->entry_count = 3;
+	expect_stats(stats, zelvarke_stats{3, 6, 2, 8, 1 + 2 + 1, {}});
+}

@@ -48,6 +48,7 @@ const char usage[] =
 	"                       with --seed-file; implies --keyed\n"
 	"      --json           print the results as JSON\n"
 	"  -h, --help           print this help and exit\n"
+	"      --version        print the version and exit\n"
 	"\n"
 	"-b may be given more than once; each bucket count is measured once, and\n"
 	"the counts are reported in ascending order. Tables live until the tool\n"
@@ -129,7 +130,15 @@ int finish_output()
 
 static int run(int argc, char **argv)
 {
-	enum { opt_suggest = 256, opt_json, opt_keyed, opt_seed, opt_seed_file, opt_show_seed };
+	enum {
+		opt_suggest = 256,
+		opt_json,
+		opt_keyed,
+		opt_seed,
+		opt_seed_file,
+		opt_show_seed,
+		opt_version
+	};
 	static const option options[] = {
 		{"buckets", required_argument, nullptr, 'b'},
 		{"suggest", no_argument, nullptr, opt_suggest},
@@ -139,6 +148,7 @@ static int run(int argc, char **argv)
 		{"show-seed", no_argument, nullptr, opt_show_seed},
 		{"json", no_argument, nullptr, opt_json},
 		{"help", no_argument, nullptr, 'h'},
+		{"version", no_argument, nullptr, opt_version},
 		{nullptr, 0, nullptr, 0},
 	};
 	std::vector<std::string> bucket_arguments;
@@ -166,6 +176,9 @@ static int run(int argc, char **argv)
 		case 'h':
 			std::printf(usage, static_cast<unsigned long long>(max_total_buckets),
 				    static_cast<unsigned long long>(max_total_buckets));
+			return finish_output();
+		case opt_version:
+			std::printf("rirevozove-stat %s\n", RIREVOZOVE_STAT_VERSION);
 			return finish_output();
 		default: std::fputs("Try 'rirevozove-stat --help'.\n", stderr); return 2;
 		}
