@@ -17,6 +17,7 @@
 // figure is lookups per second over all readers, in wall-clock time.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -133,19 +134,51 @@ struct flow_record {
 	std::uint64_t packets;
 };
 
-class rirevozove_tables {
+// The records of a table, key i's the current one, and those waiting to
+// be reused.
+template <typename Record> class flow_records {
 public:
-	using record = flow_record;
+	using record = Record;
 
-	rirevozove_tables() : all_(records + spare), current_(records)
+	spare_records<Record> spares_;
+
+protected:
+	flow_records() : all_(records + spare), current_(records) {}
+
+	// Links the first records, key i's through link(record, i); the rest
+	// wait as spares.
+	template <typename Link> void link_all(Link link)
 	{
-		table_ = zelvarke_init_table(static_cast<int>(records), words);
 		for (std::size_t i = 0; i < records; ++i) {
 			current_[i] = &all_[i];
 			link(&all_[i], i);
 		}
 		for (std::size_t i = records; i < all_.size(); ++i)
 			spares_.give_back(&all_[i]);
+	}
+	// Swaps key i's record for a spare through swap(old, fresh); returns
+	// the old one, nullptr when no spare is ready yet.
+	template <typename Swap> Record *replace_with(std::size_t i, Swap swap)
+	{
+		Record *fresh = spares_.take();
+		if (!fresh)
+			return nullptr;
+		Record *old = current_[i];
+		swap(old, fresh);
+		current_[i] = fresh;
+		return old;
+	}
+
+private:
+	std::vector<Record> all_;
+	std::vector<Record *> current_;
+};
+
+class rirevozove_tables : public flow_records<flow_record> {
+public:
+	rirevozove_tables() : table_(zelvarke_init_table(static_cast<int>(records), words))
+	{
+		link_all([this](flow_record *r, std::size_t i) { link(r, i); });
 	}
 
 	bool find(const std::uint32_t *key) const
@@ -158,17 +191,11 @@ public:
 	// nullptr when no spare is ready yet.
 	flow_record *replace(std::size_t i)
 	{
-		flow_record *fresh = spares_.take();
-		if (!fresh)
-			return nullptr;
-		flow_record *old = current_[i];
-		zelvarke_remove_entry(table_, &old->entry);
-		link(fresh, i);
-		current_[i] = fresh;
-		return old;
+		return replace_with(i, [&](flow_record *old, flow_record *fresh) {
+			zelvarke_remove_entry(table_, &old->entry);
+			link(fresh, i);
+		});
 	}
-
-	spare_records<flow_record> spares_;
 
 private:
 	void link(flow_record *r, std::size_t i)
@@ -178,8 +205,6 @@ private:
 		zelvarke_insert(table_, &r->entry);
 	}
 
-	std::vector<flow_record> all_;
-	std::vector<flow_record *> current_;
 	zelvarke_table *table_;
 };
 
@@ -280,26 +305,17 @@ int lfht_match(cds_lfht_node *node, const void *key)
 	return std::memcmp(r->key, key, sizeof r->key) == 0;
 }
 
-class lfht_table {
+class lfht_table : public flow_records<lfht_record> {
 public:
-	using record = lfht_record;
-
-	lfht_table() : all_(records + spare), current_(records)
+	lfht_table()
+		: table_(cds_lfht_new(std::bit_ceil(records), std::bit_ceil(records), std::bit_ceil(records), 0,
+				      nullptr))
 	{
-		unsigned long buckets = 1;
-		while (buckets < records)
-			buckets <<= 1;
-		table_ = cds_lfht_new(buckets, buckets, buckets, 0, nullptr);
 		rcu_register_thread();
 		rcu_read_lock();
-		for (std::size_t i = 0; i < records; ++i) {
-			current_[i] = &all_[i];
-			link(&all_[i], i);
-		}
+		link_all([this](lfht_record *r, std::size_t i) { link(r, i); });
 		rcu_read_unlock();
 		rcu_unregister_thread();
-		for (std::size_t i = records; i < all_.size(); ++i)
-			spares_.give_back(&all_[i]);
 	}
 
 	bool find(const std::uint32_t *key) const
@@ -312,19 +328,13 @@ public:
 
 	lfht_record *replace(std::size_t i)
 	{
-		lfht_record *fresh = spares_.take();
-		if (!fresh)
-			return nullptr;
-		lfht_record *old = current_[i];
-		rcu_read_lock(); // the table's updates run in read-side sections
-		cds_lfht_del(table_, &old->node);
-		link(fresh, i);
-		rcu_read_unlock();
-		current_[i] = fresh;
-		return old;
+		return replace_with(i, [&](lfht_record *old, lfht_record *fresh) {
+			rcu_read_lock(); // the table's updates run in read-side sections
+			cds_lfht_del(table_, &old->node);
+			link(fresh, i);
+			rcu_read_unlock();
+		});
 	}
-
-	spare_records<lfht_record> spares_;
 
 private:
 	void link(lfht_record *r, std::size_t i)
@@ -334,8 +344,6 @@ private:
 		cds_lfht_add_unique(table_, mixed_hash(r->key), lfht_match, r->key, &r->node);
 	}
 
-	std::vector<lfht_record> all_;
-	std::vector<lfht_record *> current_;
 	cds_lfht *table_;
 };
 

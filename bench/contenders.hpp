@@ -376,7 +376,9 @@ struct boost_default_hash {
 	}
 };
 
-template <int W, shape S, typename Hash> struct boost_table {
+// The unordered_set of records of shape S, W-word keys, with Hash and the
+// library's equality (inline_limit.hpp), looked up by key_view.
+template <int W, shape S, typename Hash> struct boost_set_of {
 	using record = boost_record<W, S>;
 	struct key_view {
 		const std::uint32_t *words;
@@ -391,30 +393,34 @@ template <int W, shape S, typename Hash> struct boost_table {
 			return Hash::template words<W>(k.words);
 		}
 	};
-	// The library's equality (inline_limit.hpp).
-	static bool same_key(const std::uint32_t *a, const std::uint32_t *b)
-	{
-		return same_words<W>(a, b);
-	}
 	struct equal {
 		bool operator()(const record &a, const record &b) const
 		{
-			return same_key(a.key, b.key);
+			return same_words<W>(a.key, b.key);
 		}
 		bool operator()(const key_view &k, const record &r) const
 		{
-			return same_key(k.words, r.key);
+			return same_words<W>(k.words, r.key);
 		}
 	};
 	using set = boost::intrusive::unordered_set<
 		record, boost::intrusive::member_hook<record, boost_hook, &record::hook>,
 		boost::intrusive::hash<hasher>, boost::intrusive::equal<equal>,
 		boost::intrusive::constant_time_size<true>>;
+	// N buckets on the library's kind of pages.
+	using buckets = std::vector<typename set::bucket_type,
+				    page_allocator<typename set::bucket_type, pages::like_library>>;
+};
+
+template <int W, shape S, typename Hash> struct boost_table : boost_set_of<W, S, Hash> {
+	using typename boost_set_of<W, S, Hash>::record;
+	using typename boost_set_of<W, S, Hash>::key_view;
+	using typename boost_set_of<W, S, Hash>::hasher;
+	using typename boost_set_of<W, S, Hash>::equal;
+	using typename boost_set_of<W, S, Hash>::set;
 
 	record_array<record> records, spares;
-	std::vector<typename set::bucket_type,
-		    page_allocator<typename set::bucket_type, pages::like_library>>
-		buckets;
+	typename boost_set_of<W, S, Hash>::buckets buckets;
 	set table;
 
 	explicit boost_table(const workload &w)

@@ -13,23 +13,33 @@
 
 namespace bench {
 
-// Takes --rounds=R out of the arguments, before the benchmark library reads
-// its own: how many times each benchmark is registered, so that every round
-// measures all contenders side by side and the report takes the median of
-// the rounds. 1 when not given.
-inline int take_rounds(int &argc, char **argv)
+// Takes the flag `name` (--rounds=, --iterations=) and its number out of
+// the arguments, before the benchmark library reads its own; the number, at
+// least 1, or `otherwise` when the flag is not given.
+inline int take_flag(int &argc, char **argv, const char *name, int otherwise)
 {
-	int rounds = 1;
+	const std::size_t length = std::strlen(name);
+	int value = otherwise;
 	int kept = 1;
 	for (int i = 1; i < argc; ++i) {
-		if (std::strncmp(argv[i], "--rounds=", 9) == 0)
-			rounds = std::max(1, std::atoi(argv[i] + 9));
+		if (std::strncmp(argv[i], name, length) == 0)
+			value = std::max(1, std::atoi(argv[i] + length));
 		else
 			argv[kept++] = argv[i];
 	}
 	argc = kept;
-	return rounds;
+	return value;
 }
+
+// --rounds=R: how many times each benchmark is registered, so that every
+// round measures all contenders side by side and the report takes the
+// median of the rounds; 1 when not given.
+inline int take_rounds(int &argc, char **argv) { return take_flag(argc, argv, "--rounds=", 1); }
+
+// --iterations=K: every benchmark runs exactly K iterations (for the
+// instruction counts); 0, as many as the benchmark library likes, when not
+// given.
+inline int take_iterations(int &argc, char **argv) { return take_flag(argc, argv, "--iterations=", 0); }
 
 // Runs step once an iteration of the benchmark, each iteration counting as
 // `items` operations.

@@ -30,8 +30,8 @@
 // aborts on a wrong one.
 //
 // Benchmark names are operation/N=n/<W>w-random/<shape>/contender;
-// bench/write_side_report.py makes the tables and
-// bench/write_side_callgrind.py counts instructions per operation.
+// bench/report.py makes the tables and bench/instructions counts
+// instructions per operation (--iterations=K fixes the iterations for it).
 #include <algorithm>
 #include <bit>
 #include <chrono>
@@ -43,8 +43,8 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -52,24 +52,16 @@
 #include <time.h>
 
 #include <benchmark/benchmark.h>
-#include <boost/intrusive/unordered_set.hpp>
 #include <urcu.h>
 #include <urcu/rculfhash.h>
 
-#include "inline_limit.hpp"
-#include "page_memory.hpp"
-#include "records.hpp"
-#include "rirevozove.h"
-#include "rirevozove.hpp"
-#include "workload.hpp"
+#include "contenders.hpp"
+#include "runner.hpp"
 
 namespace bench {
 namespace {
 
 constexpr int replaces_per_iteration = 256;
-
-// The records of every table start on a page, as in bench.cpp.
-template <typename Record> using records_of = std::vector<Record, page_allocator<Record, pages::small>>;
 
 [[noreturn]] void fail(const char *what)
 {
@@ -142,7 +134,54 @@ private:
 	long batches_ = 0;
 };
 
-// --- the library -------------------------------------------------------------
+// --- the tables --------------------------------------------------------------
+//
+// Each kind of table over N records gives its contenders the same things:
+// record, the record type; section, what its calls run inside; handle(),
+// what its calls take; fill(), insert(), holds() (the record is linked),
+// unlink() and find() a record; sound(), whether it holds its N records and
+// checks.
+
+// The record that holds a hook: the library's entry or cds_lfht's node.
+template <typename Record, typename Hook> Record *owner_of(Hook *hook)
+{
+	return reinterpret_cast<Record *>(reinterpret_cast<char *>(hook) - offsetof(Record, hook));
+}
+
+// The key words of a record.
+template <int W, shape S> std::span<std::uint32_t, W> key_of(library_record<W, S> &r)
+{
+	return r.hook.key;
+}
+template <int W, shape S, typename Hook> std::span<std::uint32_t, W> key_of(hooked_record<W, S, Hook> &r)
+{
+	return r.key;
+}
+
+// The payload word and the key, whatever the table.
+template <typename Record> void fill_key(Record &r, const std::uint32_t *key, std::uint32_t payload)
+{
+	r.next = payload;
+	if (key)
+		std::memcpy(key_of(r).data(), key, key_of(r).size_bytes());
+}
+
+// The candidate record of a key, readied for it: the copy of the key.
+template <typename Record> Record &ready(Record &candidate, const std::uint32_t *key)
+{
+	std::memcpy(key_of(candidate).data(), key, key_of(candidate).size_bytes());
+	return candidate;
+}
+
+struct no_section {};
+
+// A liburcu read-side section, in which cds_lfht's calls must run.
+struct read_section {
+	read_section() { rcu_read_lock(); }
+	~read_section() { rcu_read_unlock(); }
+	read_section(const read_section &) = delete;
+	read_section &operator=(const read_section &) = delete;
+};
 
 // Tables live for the process; an emptied one serves the next workload of
 // its size.
@@ -156,36 +195,38 @@ zelvarke_table *empty_table(std::size_t n, int words)
 	return table;
 }
 
-// One library table over N records, for the C calls and the C++ layer
-// alike.
+// This library's table, for the C calls and the C++ layer alike.
 template <int W, shape S> struct library_part {
 	using record = library_record<W, S>;
 	using cxx_table = rirevozove::table<record, &record::hook>;
-	using key_type = typename cxx_table::key_type;
+	using section = no_section;
 
 	std::size_t n;
 	zelvarke_table *table;
-	cxx_table cxx;
 
-	explicit library_part(std::size_t n_) : n(n_), table(empty_table(n_, W)), cxx(table) {}
-	~library_part() = default;
+	explicit library_part(std::size_t n_) : n(n_), table(empty_table(n_, W)) {}
 	library_part(const library_part &) = delete;
 	library_part &operator=(const library_part &) = delete;
 
+	// The C calls take the table; the C++ layer's handle is made from it.
+	zelvarke_table *handle() const { return table; }
 	static void fill(record &r, const std::uint32_t *key, std::uint32_t payload)
 	{
-		r.next = payload;
 		zelvarke_init_entry(&r.hook.entry, &r, 0, W);
-		if (key)
-			std::memcpy(r.hook.key.data(), key, sizeof r.hook.key);
-	}
-	static constexpr std::size_t key_bytes = W * sizeof(std::uint32_t);
-	static std::uint32_t *key_of(record &r) { return r.hook.key.data(); }
-	static record *record_of(zelvarke_entry *e)
-	{
-		return reinterpret_cast<record *>(reinterpret_cast<char *>(e) - offsetof(record, hook));
+		fill_key(r, key, payload);
 	}
 	void insert(record &r) { require(zelvarke_insert(table, &r.hook.entry) == 1, "insert refused"); }
+	static bool holds(const record &r) { return r.hook.linked(); }
+	bool unlink(record &r) { return zelvarke_remove_entry(table, &r.hook.entry) == 1; }
+	const record *find(const std::uint32_t *key) const
+	{
+		zelvarke_entry *e = zelvarke_find(table, key);
+		return e ? owner_of<record>(e) : nullptr;
+	}
+	bool sound() const
+	{
+		return zelvarke_check_table(table) == 1 && static_cast<std::size_t>(table->entry_count) == n;
+	}
 	// Unlinks every record, so that they may go; the table serves again.
 	void empty()
 	{
@@ -197,80 +238,54 @@ template <int W, shape S> struct library_part {
 	}
 };
 
-// --- Boost.Intrusive ---------------------------------------------------------
-
-// unordered_set with a member hook, the library's hash and equality and N
-// buckets on the library's kind of pages: the "boost-xor" table of
-// bench/contenders.hpp.
-template <int W, shape S> struct boost_part {
-	using record = boost_record<W, S>;
-	struct key_view {
-		const std::uint32_t *words;
-	};
-	struct hasher {
-		std::size_t operator()(const record &r) const { return xor_words<W>(r.key); }
-		std::size_t operator()(const key_view &k) const { return xor_words<W>(k.words); }
-	};
-	struct equal {
-		bool operator()(const record &a, const record &b) const
-		{
-			return same_words<W>(a.key, b.key);
-		}
-		bool operator()(const key_view &k, const record &r) const
-		{
-			return same_words<W>(k.words, r.key);
-		}
-	};
-	using set = boost::intrusive::unordered_set<
-		record, boost::intrusive::member_hook<record, boost_hook, &record::hook>,
-		boost::intrusive::hash<hasher>, boost::intrusive::equal<equal>,
-		boost::intrusive::constant_time_size<true>>;
+// Boost.Intrusive's unordered_set with the library's hash and equality and
+// N buckets: the "boost-xor" table of contenders.hpp.
+template <int W, shape S> struct boost_part : boost_set_of<W, S, boost_xor_hash> {
+	using base = boost_set_of<W, S, boost_xor_hash>;
+	using typename base::record;
+	using section = no_section;
 
 	std::size_t n;
-	std::vector<typename set::bucket_type,
-		    page_allocator<typename set::bucket_type, pages::like_library>>
-		buckets;
-	set table;
+	typename base::buckets buckets;
+	typename base::set table;
 
 	explicit boost_part(std::size_t n_)
-		: n(n_), buckets(n_), table(typename set::bucket_traits(buckets.data(), buckets.size()))
+		: n(n_), buckets(n_), table(typename base::set::bucket_traits(buckets.data(), buckets.size()))
 	{
 	}
-	~boost_part() = default;
 	boost_part(const boost_part &) = delete;
 	boost_part &operator=(const boost_part &) = delete;
 
-	static void fill(record &r, const std::uint32_t *key, std::uint32_t payload)
-	{
-		r.next = payload;
-		if (key)
-			std::memcpy(r.key, key, sizeof r.key);
-	}
-	static constexpr std::size_t key_bytes = W * sizeof(std::uint32_t);
-	static std::uint32_t *key_of(record &r) { return r.key; }
+	typename base::set &handle() { return table; }
+	static void fill(record &r, const std::uint32_t *key, std::uint32_t payload) { fill_key(r, key, payload); }
 	void insert(record &r) { require(table.insert(r).second, "Boost insert refused"); }
+	static bool holds(const record &r) { return r.hook.is_linked(); }
+	bool unlink(record &r)
+	{
+		table.erase(table.iterator_to(r));
+		return true;
+	}
+	const record *find(const std::uint32_t *key) const
+	{
+		auto it = table.find(typename base::key_view{key}, typename base::hasher(), typename base::equal());
+		return it == table.end() ? nullptr : &*it;
+	}
+	bool sound() const { return table.size() == n; }
 	void empty() { table.clear(); }
 };
 
-// --- liburcu's cds_lfht ------------------------------------------------------
-
-// The records in the shapes of records.hpp around cds_lfht's node (a link
-// and the bit-reversed hash), their hook.
+// liburcu's cds_lfht, the power of two at or above N buckets, never
+// resized; its calls run in read-side sections. Its records are in the
+// shapes of records.hpp around its node (a link and the bit-reversed
+// hash).
 template <int W, shape S> using lfht_record = hooked_record<W, S, cds_lfht_node>;
 
 static_assert(sizeof(lfht_record<1, shape::fat>) == 128);
 static_assert(sizeof(lfht_record<4, shape::fat>) == 128);
 
-struct read_section {
-	read_section() { rcu_read_lock(); }
-	~read_section() { rcu_read_unlock(); }
-	read_section(const read_section &) = delete;
-	read_section &operator=(const read_section &) = delete;
-};
-struct no_section {};
-
 template <int W, shape S> struct lfht_part {
 	using record = lfht_record<W, S>;
+	using section = read_section;
 
 	std::size_t n;
 	cds_lfht *table;
@@ -287,38 +302,84 @@ template <int W, shape S> struct lfht_part {
 	lfht_part(const lfht_part &) = delete;
 	lfht_part &operator=(const lfht_part &) = delete;
 
+	cds_lfht *handle() const { return table; }
 	static unsigned long hash(const std::uint32_t *key) { return xor_words<W>(key); }
 	static int match(cds_lfht_node *node, const void *key)
 	{
-		return same_words<W>(record_of(node)->key, static_cast<const std::uint32_t *>(key));
-	}
-	static constexpr std::size_t key_bytes = W * sizeof(std::uint32_t);
-	static std::uint32_t *key_of(record &r) { return r.key; }
-	static record *record_of(cds_lfht_node *node)
-	{
-		return reinterpret_cast<record *>(reinterpret_cast<char *>(node) - offsetof(record, hook));
+		return same_words<W>(owner_of<record>(node)->key, static_cast<const std::uint32_t *>(key));
 	}
 	static void fill(record &r, const std::uint32_t *key, std::uint32_t payload)
 	{
-		r.next = payload;
 		cds_lfht_node_init(&r.hook);
-		if (key)
-			std::memcpy(r.key, key, sizeof r.key);
+		fill_key(r, key, payload);
 	}
-	void empty()
-	{
-		read_section section;
-		cds_lfht_iter iter;
-		cds_lfht_node *node;
-		cds_lfht_for_each(table, &iter, node) cds_lfht_del(table, node);
-	}
-	// Called inside a read-side section.
 	void insert(record &r)
 	{
 		require(cds_lfht_add_unique(table, hash(r.key), match, r.key, &r.hook) == &r.hook,
 			"cds_lfht insert refused");
 	}
+	// A record is linked when its key finds it.
+	bool holds(const record &r) const { return find(r.key) == &r; }
+	bool unlink(record &r) { return cds_lfht_del(table, &r.hook) == 0; }
+	const record *find(const std::uint32_t *key) const
+	{
+		cds_lfht_iter iter;
+		cds_lfht_lookup(table, hash(key), match, key, &iter);
+		cds_lfht_node *node = cds_lfht_iter_get_node(&iter);
+		return node ? owner_of<record>(node) : nullptr;
+	}
+	bool sound() const
+	{
+		long before, after;
+		unsigned long count;
+		cds_lfht_count_nodes(table, &before, &count, &after);
+		return count == n;
+	}
+	void empty()
+	{
+		read_section inside;
+		cds_lfht_iter iter;
+		cds_lfht_node *node;
+		cds_lfht_for_each(table, &iter, node) cds_lfht_del(table, node);
+	}
 };
+
+// A table of kind Part holding N records, one for each key of the
+// workload in turn, its payload word the key's index; and `spares` records
+// not linked at the start (a flow's candidates, a replacement's copies),
+// which may be linked by the time the table goes.
+template <typename Part> struct filled : Part {
+	using record = typename Part::record;
+	record_array<record> records, spares;
+
+	filled(const workload &w, std::size_t spare_count) : Part(w.n), records(w.n), spares(spare_count)
+	{
+		[[maybe_unused]] typename Part::section inside;
+		for (std::size_t i = 0; i < w.n; ++i) {
+			Part::fill(records[i], w.key(i), static_cast<std::uint32_t>(i));
+			this->insert(records[i]);
+		}
+	}
+	// The records leave the table before they go.
+	~filled() { this->empty(); }
+	filled(const filled &) = delete;
+	filled &operator=(const filled &) = delete;
+};
+
+// What a contender holds of its tables: what their calls take, by value, as
+// a caller keeps it in a local: their handle() (the table pointer, Boost's
+// set), or a Handle made from it (the C++ layer's table).
+template <typename Tables, typename Handle = decltype(std::declval<Tables &>().handle())>
+struct holding {
+	using part = Tables;
+	using record = typename Tables::record;
+	using section = typename Tables::section;
+	Handle table;
+	explicit holding(Tables &t) : table(t.handle()) {}
+};
+
+// The C++ layer's handle on a library table of records of shape S.
+template <int W, shape S> using cxx_of = typename library_part<W, S>::cxx_table;
 
 // --- create on a miss --------------------------------------------------------
 
@@ -373,230 +434,141 @@ flow_stream make_stream(const workload &w, int percent_new)
 // (zelvarke_init_entry and the like); readying it for a key costs the copy
 // of the key. One candidate per key, rather than the next unused one, so
 // that no key's work waits for the answer to the key before.
-template <typename Part> struct creating : Part {
+template <typename Part> struct creating : filled<Part> {
 	using record = typename Part::record;
-	records_of<record> records, candidates;
 
-	creating(const workload &w, std::size_t batch) : Part(w.n), records(w.n), candidates(batch)
+	creating(const workload &w, std::size_t batch) : filled<Part>(w, batch)
 	{
-		for (std::size_t i = 0; i < w.n; ++i)
-			Part::fill(records[i], w.key(i), static_cast<std::uint32_t>(i));
-		for (record &c : candidates)
+		for (record &c : this->spares)
 			Part::fill(c, nullptr, 0);
 	}
-	// The records leave the table before they go.
-	~creating() { this->empty(); }
-	creating(const creating &) = delete;
-	creating &operator=(const creating &) = delete;
-
-	static record &ready(record &candidate, const std::uint32_t *key)
-	{
-		std::memcpy(Part::key_of(candidate), key, Part::key_bytes);
-		return candidate;
-	}
-};
-
-// The library's records for the flow: linked through the C calls.
-template <int W, shape S> struct library_flows : creating<library_part<W, S>> {
-	using base = creating<library_part<W, S>>;
-	library_flows(const workload &w, std::size_t batch) : base(w, batch)
-	{
-		for (auto &r : this->records)
-			this->insert(r);
-	}
+	record *candidates() { return this->spares.data(); }
 	// Unlinks the candidates a batch linked; returns how many.
 	std::size_t expire()
 	{
+		[[maybe_unused]] typename Part::section inside;
 		std::size_t linked = 0;
-		for (auto &c : this->candidates)
-			if (c.hook.linked())
-				linked += zelvarke_remove_entry(this->table, &c.hook.entry) == 1;
-		require(static_cast<std::size_t>(this->table->entry_count) == this->n, "count drifted");
+		for (record &c : this->spares)
+			if (this->holds(c))
+				linked += this->unlink(c);
 		return linked;
 	}
 };
 
-template <int W, shape S> struct boost_flows : creating<boost_part<W, S>> {
-	using base = creating<boost_part<W, S>>;
-	boost_flows(const workload &w, std::size_t batch) : base(w, batch)
-	{
-		for (auto &r : this->records)
-			this->insert(r);
-	}
-	std::size_t expire()
-	{
-		std::size_t linked = 0;
-		for (auto &c : this->candidates)
-			if (c.hook.is_linked()) {
-				this->table.erase(this->table.iterator_to(c));
-				++linked;
-			}
-		require(this->table.size() == this->n, "Boost size drifted");
-		return linked;
-	}
-};
-
-template <int W, shape S> struct lfht_flows : creating<lfht_part<W, S>> {
-	using base = creating<lfht_part<W, S>>;
-	lfht_flows(const workload &w, std::size_t batch) : base(w, batch)
-	{
-		read_section section;
-		for (auto &r : this->records)
-			this->insert(r);
-	}
-	// A candidate is linked when its key finds it.
-	std::size_t expire()
-	{
-		read_section section;
-		std::size_t linked = 0;
-		for (auto &c : this->candidates) {
-			cds_lfht_iter iter;
-			cds_lfht_lookup(this->table, this->hash(c.key), this->match, c.key, &iter);
-			if (cds_lfht_iter_get_node(&iter) == &c.hook)
-				linked += cds_lfht_del(this->table, &c.hook) == 0;
-		}
-		return linked;
-	}
-};
+template <typename Part> using flows = creating<Part>;
 
 // Each contender's best code for one key of a batch: the payload word of
 // the key's record, found or else created from the key's candidate;
-// `created` counts the records created. A contender holds what its calls
-// take (the table pointer, the C++ handle) by value, as a caller keeps
-// them in a local.
-template <int W, shape S> struct c_find_or_insert {
-	using part = library_flows<W, S>;
-	using record = typename part::record;
-	using section = no_section;
-	zelvarke_table *table;
-	explicit c_find_or_insert(part &t) : table(t.table) {}
+// `created` counts the records created.
+template <int W, shape S> struct c_find_or_insert : holding<flows<library_part<W, S>>> {
+	using holding<flows<library_part<W, S>>>::holding;
+	using record = library_record<W, S>;
 
-	std::uint32_t handle(const std::uint32_t *key, record &candidate, std::size_t &created)
+	std::uint32_t handle(const std::uint32_t *key, auto &candidate, std::size_t &created)
 	{
-		zelvarke_entry *mine = &part::ready(candidate, key).hook.entry;
-		zelvarke_entry *e = zelvarke_find_or_insert(table, mine);
+		zelvarke_entry *mine = &ready(candidate, key).hook.entry;
+		zelvarke_entry *e = zelvarke_find_or_insert(this->table, mine);
 		created += e == mine;
-		return part::record_of(e)->next;
+		return owner_of<record>(e)->next;
 	}
 };
 
-template <int W, shape S> struct c_find_then_insert {
-	using part = library_flows<W, S>;
-	using record = typename part::record;
-	using section = no_section;
-	zelvarke_table *table;
-	explicit c_find_then_insert(part &t) : table(t.table) {}
+template <int W, shape S> struct c_find_then_insert : holding<flows<library_part<W, S>>> {
+	using holding<flows<library_part<W, S>>>::holding;
+	using record = library_record<W, S>;
 
-	std::uint32_t handle(const std::uint32_t *key, record &candidate, std::size_t &created)
+	std::uint32_t handle(const std::uint32_t *key, auto &candidate, std::size_t &created)
 	{
-		if (zelvarke_entry *e = zelvarke_find(table, key))
-			return part::record_of(e)->next;
-		created += zelvarke_insert(table, &part::ready(candidate, key).hook.entry);
+		if (zelvarke_entry *e = zelvarke_find(this->table, key))
+			return owner_of<record>(e)->next;
+		created += zelvarke_insert(this->table, &ready(candidate, key).hook.entry);
 		return candidate.next;
 	}
 };
 
-template <int W, shape S> struct cxx_insert_or_find {
-	using part = library_flows<W, S>;
-	using record = typename part::record;
-	using section = no_section;
-	typename part::cxx_table cxx;
-	explicit cxx_insert_or_find(part &t) : cxx(t.cxx) {}
+template <int W, shape S>
+struct cxx_insert_or_find : holding<flows<library_part<W, S>>, cxx_of<W, S>> {
+	using holding<flows<library_part<W, S>>, cxx_of<W, S>>::holding;
 
-	std::uint32_t handle(const std::uint32_t *key, record &candidate, std::size_t &created)
+	std::uint32_t handle(const std::uint32_t *key, auto &candidate, std::size_t &created)
 	{
-		auto [r, inserted] = cxx.insert_or_find(part::ready(candidate, key));
+		auto [r, inserted] = this->table.insert_or_find(ready(candidate, key));
 		created += inserted;
 		return r->next;
 	}
 };
 
-template <int W, shape S> struct cxx_find_then_insert {
-	using part = library_flows<W, S>;
-	using record = typename part::record;
-	using section = no_section;
-	typename part::cxx_table cxx;
-	explicit cxx_find_then_insert(part &t) : cxx(t.cxx) {}
+template <int W, shape S>
+struct cxx_find_then_insert : holding<flows<library_part<W, S>>, cxx_of<W, S>> {
+	using holding<flows<library_part<W, S>>, cxx_of<W, S>>::holding;
 
-	std::uint32_t handle(const std::uint32_t *key, record &candidate, std::size_t &created)
+	std::uint32_t handle(const std::uint32_t *key, auto &candidate, std::size_t &created)
 	{
-		if (record *r = cxx.find(typename part::key_type(key, W)))
+		if (auto *r = this->table.find(typename cxx_of<W, S>::key_type(key, W)))
 			return r->next;
-		created += cxx.insert(part::ready(candidate, key));
+		created += this->table.insert(ready(candidate, key));
 		return candidate.next;
 	}
 };
 
-template <int W, shape S> struct boost_check_commit {
-	using part = boost_flows<W, S>;
-	using record = typename part::record;
-	using section = no_section;
-	typename part::set &table;
-	explicit boost_check_commit(part &t) : table(t.table) {}
+template <int W, shape S> struct boost_check_commit : holding<flows<boost_part<W, S>>> {
+	using holding<flows<boost_part<W, S>>>::holding;
+	using tables = boost_part<W, S>;
 
-	std::uint32_t handle(const std::uint32_t *key, record &candidate, std::size_t &created)
+	std::uint32_t handle(const std::uint32_t *key, auto &candidate, std::size_t &created)
 	{
-		typename part::set::insert_commit_data data;
-		auto [it, absent] = table.insert_check(typename part::key_view{key},
-						       typename part::hasher(), typename part::equal(),
-						       data);
+		typename tables::set::insert_commit_data data;
+		auto [it, absent] = this->table.insert_check(typename tables::key_view{key},
+							     typename tables::hasher(),
+							     typename tables::equal(), data);
 		if (!absent)
 			return it->next;
-		table.insert_commit(part::ready(candidate, key), data);
+		this->table.insert_commit(ready(candidate, key), data);
 		++created;
 		return candidate.next;
 	}
 };
 
-template <int W, shape S> struct boost_find_then_insert {
-	using part = boost_flows<W, S>;
-	using record = typename part::record;
-	using section = no_section;
-	typename part::set &table;
-	explicit boost_find_then_insert(part &t) : table(t.table) {}
+template <int W, shape S> struct boost_find_then_insert : holding<flows<boost_part<W, S>>> {
+	using holding<flows<boost_part<W, S>>>::holding;
+	using tables = boost_part<W, S>;
 
-	std::uint32_t handle(const std::uint32_t *key, record &candidate, std::size_t &created)
+	std::uint32_t handle(const std::uint32_t *key, auto &candidate, std::size_t &created)
 	{
-		auto it = table.find(typename part::key_view{key}, typename part::hasher(),
-				     typename part::equal());
-		if (it != table.end())
+		auto it = this->table.find(typename tables::key_view{key}, typename tables::hasher(),
+					   typename tables::equal());
+		if (it != this->table.end())
 			return it->next;
-		created += table.insert(part::ready(candidate, key)).second;
+		created += this->table.insert(ready(candidate, key)).second;
 		return candidate.next;
 	}
 };
 
-template <int W, shape S> struct lfht_add_unique {
-	using part = lfht_flows<W, S>;
-	using record = typename part::record;
-	using section = read_section;
-	cds_lfht *table;
-	explicit lfht_add_unique(part &t) : table(t.table) {}
+template <int W, shape S> struct lfht_add_unique : holding<flows<lfht_part<W, S>>> {
+	using holding<flows<lfht_part<W, S>>>::holding;
+	using tables = lfht_part<W, S>;
 
-	std::uint32_t handle(const std::uint32_t *key, record &candidate, std::size_t &created)
+	std::uint32_t handle(const std::uint32_t *key, auto &candidate, std::size_t &created)
 	{
-		cds_lfht_node *mine = &part::ready(candidate, key).hook;
-		cds_lfht_node *node = cds_lfht_add_unique(table, part::hash(key), part::match, key, mine);
+		cds_lfht_node *mine = &ready(candidate, key).hook;
+		cds_lfht_node *node = cds_lfht_add_unique(this->table, tables::hash(key), tables::match, key, mine);
 		created += node == mine;
-		return part::record_of(node)->next;
+		return owner_of<typename tables::record>(node)->next;
 	}
 };
 
-template <int W, shape S> struct lfht_lookup_then_add {
-	using part = lfht_flows<W, S>;
-	using record = typename part::record;
-	using section = read_section;
-	cds_lfht *table;
-	explicit lfht_lookup_then_add(part &t) : table(t.table) {}
+template <int W, shape S> struct lfht_lookup_then_add : holding<flows<lfht_part<W, S>>> {
+	using holding<flows<lfht_part<W, S>>>::holding;
+	using tables = lfht_part<W, S>;
 
-	std::uint32_t handle(const std::uint32_t *key, record &candidate, std::size_t &created)
+	std::uint32_t handle(const std::uint32_t *key, auto &candidate, std::size_t &created)
 	{
-		const unsigned long hash = part::hash(key);
+		const unsigned long hash = tables::hash(key);
 		cds_lfht_iter iter;
-		cds_lfht_lookup(table, hash, part::match, key, &iter);
+		cds_lfht_lookup(this->table, hash, tables::match, key, &iter);
 		if (cds_lfht_node *node = cds_lfht_iter_get_node(&iter))
-			return part::record_of(node)->next;
-		cds_lfht_add(table, hash, &part::ready(candidate, key).hook);
+			return owner_of<typename tables::record>(node)->next;
+		cds_lfht_add(this->table, hash, &ready(candidate, key).hook);
 		++created;
 		return candidate.next;
 	}
@@ -630,7 +602,7 @@ void create_on_miss(benchmark::State &state, typename Contender::part &table, co
 	std::int64_t ops = 0;
 	for (auto _ : state) {
 		const std::size_t created = clock.time([&] {
-			return measured_flow(c, s.batch_keys(b), s.batch, table.candidates.data(), sum);
+			return measured_flow(c, s.batch_keys(b), s.batch, table.candidates(), sum);
 		});
 		require(created == s.fresh && table.expire() == created,
 			"a contender created a wrong number of records");
@@ -653,192 +625,104 @@ struct replace_cursor {
 	int parity = 0;
 };
 
-template <typename Part> struct copies : Part {
+template <typename Part> struct copies : filled<Part> {
 	using record = typename Part::record;
-	records_of<record> sets[2];
+	record *sets[2];
 	replace_cursor at;
 
-	explicit copies(const workload &w) : Part(w.n), sets{records_of<record>(w.n), records_of<record>(w.n)}
+	explicit copies(const workload &w) : filled<Part>(w, w.n), sets{this->records.data(), this->spares.data()}
 	{
-		for (auto &records : sets)
-			for (std::size_t i = 0; i < w.n; ++i)
-				Part::fill(records[i], w.key(i), static_cast<std::uint32_t>(i));
+		for (std::size_t i = 0; i < w.n; ++i)
+			Part::fill(this->spares[i], w.key(i), static_cast<std::uint32_t>(i));
 	}
-	~copies() { this->empty(); }
-	copies(const copies &) = delete;
-	copies &operator=(const copies &) = delete;
 
-	// The record that key i has now.
-	const record *expected(std::size_t i, const std::vector<char> &done) const
-	{
-		return &sets[at.parity ^ done[i]][i];
-	}
-	// Which keys the current pass has replaced.
-	std::vector<char> done_in_pass(const std::vector<std::uint32_t> &order) const
+	// Every key finds the record it should have after the replacements so
+	// far, and nothing else is left.
+	void verify(const std::vector<std::uint32_t> &order)
 	{
 		std::vector<char> done(this->n, 0);
 		for (std::size_t k = 0; k < at.place; ++k)
 			done[order[k]] = 1;
-		return done;
-	}
-};
-
-template <int W, shape S> struct library_copies : copies<library_part<W, S>> {
-	explicit library_copies(const workload &w) : copies<library_part<W, S>>(w)
-	{
-		for (auto &r : this->sets[0])
-			this->insert(r);
-	}
-	// Every key finds the record it should have, and nothing else is left.
-	void verify(const std::vector<std::uint32_t> &order) const
-	{
-		const auto done = this->done_in_pass(order);
+		[[maybe_unused]] typename Part::section inside;
 		for (std::size_t i = 0; i < this->n; ++i) {
-			const auto *want = this->expected(i, done);
-			require(zelvarke_find(this->table, want->hook.key.data()) == &want->hook.entry,
-				"replace: a key finds the wrong record");
+			record &want = sets[at.parity ^ done[i]][i];
+			require(this->find(key_of(want).data()) == &want, "replace: a key finds the wrong record");
 		}
-		require(zelvarke_check_table(this->table) == 1 &&
-				static_cast<std::size_t>(this->table->entry_count) == this->n,
-			"replace: the table does not check");
-	}
-};
-
-template <int W, shape S> struct boost_copies : copies<boost_part<W, S>> {
-	using part = boost_part<W, S>;
-	explicit boost_copies(const workload &w) : copies<part>(w)
-	{
-		for (auto &r : this->sets[0])
-			this->insert(r);
-	}
-	void verify(const std::vector<std::uint32_t> &order) const
-	{
-		const auto done = this->done_in_pass(order);
-		for (std::size_t i = 0; i < this->n; ++i) {
-			const auto *want = this->expected(i, done);
-			auto it = this->table.find(typename part::key_view{want->key}, typename part::hasher(),
-						   typename part::equal());
-			require(it != this->table.end() && &*it == want, "Boost: a key finds the wrong record");
-		}
-		require(this->table.size() == this->n, "Boost: wrong size");
-	}
-};
-
-template <int W, shape S> struct lfht_copies : copies<lfht_part<W, S>> {
-	using part = lfht_part<W, S>;
-	explicit lfht_copies(const workload &w) : copies<part>(w)
-	{
-		read_section section;
-		for (auto &r : this->sets[0])
-			this->insert(r);
-	}
-	void verify(const std::vector<std::uint32_t> &order) const
-	{
-		const auto done = this->done_in_pass(order);
-		read_section section;
-		for (std::size_t i = 0; i < this->n; ++i) {
-			const auto *want = this->expected(i, done);
-			cds_lfht_iter iter;
-			cds_lfht_lookup(this->table, part::hash(want->key), part::match, want->key, &iter);
-			require(cds_lfht_iter_get_node(&iter) == &want->hook,
-				"cds_lfht: a key finds the wrong record");
-		}
-		long before, after;
-		unsigned long count;
-		cds_lfht_count_nodes(this->table, &before, &count, &after);
-		require(count == this->n, "cds_lfht: wrong count");
+		require(this->sound(), "replace: the table does not check");
 	}
 };
 
 // Each contender's best code for replacing key i's record `old` by its
 // updated copy `fresh`, the caller holding both (it read old to make the
 // copy). Returns the number of wrong answers, 0 when all is well.
-template <int W, shape S> struct c_replace {
-	using part = library_copies<W, S>;
-	using section = no_section;
-	zelvarke_table *table;
-	explicit c_replace(part &t) : table(t.table) {}
+template <int W, shape S> struct c_replace : holding<copies<library_part<W, S>>> {
+	using holding<copies<library_part<W, S>>>::holding;
 
 	int replace(auto &old, auto &fresh)
 	{
 		zelvarke_entry *replaced = nullptr;
-		const int linked = zelvarke_replace(table, &fresh.hook.entry, &replaced);
+		const int linked = zelvarke_replace(this->table, &fresh.hook.entry, &replaced);
 		return (linked != 1) + (replaced != &old.hook.entry);
 	}
 };
 
-template <int W, shape S> struct c_remove_then_insert {
-	using part = library_copies<W, S>;
-	using section = no_section;
-	zelvarke_table *table;
-	explicit c_remove_then_insert(part &t) : table(t.table) {}
+template <int W, shape S> struct c_remove_then_insert : holding<copies<library_part<W, S>>> {
+	using holding<copies<library_part<W, S>>>::holding;
 
 	int replace(auto &old, auto &fresh)
 	{
-		return (zelvarke_remove_entry(table, &old.hook.entry) != 1) +
-		       (zelvarke_insert(table, &fresh.hook.entry) != 1);
+		return (zelvarke_remove_entry(this->table, &old.hook.entry) != 1) +
+		       (zelvarke_insert(this->table, &fresh.hook.entry) != 1);
 	}
 };
 
-template <int W, shape S> struct cxx_replace {
-	using part = library_copies<W, S>;
-	using section = no_section;
-	typename part::cxx_table cxx;
-	explicit cxx_replace(part &t) : cxx(t.cxx) {}
+template <int W, shape S>
+struct cxx_replace : holding<copies<library_part<W, S>>, cxx_of<W, S>> {
+	using holding<copies<library_part<W, S>>, cxx_of<W, S>>::holding;
 
 	int replace(auto &old, auto &fresh)
 	{
-		const auto result = cxx.replace(fresh);
+		const auto result = this->table.replace(fresh);
 		return !result.linked + (result.replaced != &old);
 	}
 };
 
-template <int W, shape S> struct cxx_erase_then_insert {
-	using part = library_copies<W, S>;
-	using section = no_section;
-	typename part::cxx_table cxx;
-	explicit cxx_erase_then_insert(part &t) : cxx(t.cxx) {}
+template <int W, shape S>
+struct cxx_erase_then_insert : holding<copies<library_part<W, S>>, cxx_of<W, S>> {
+	using holding<copies<library_part<W, S>>, cxx_of<W, S>>::holding;
 
-	int replace(auto &old, auto &fresh) { return !cxx.erase(old) + !cxx.insert(fresh); }
+	int replace(auto &old, auto &fresh) { return !this->table.erase(old) + !this->table.insert(fresh); }
 };
 
 // Boost.Intrusive's hashed sets have no replace: erase, then insert.
-template <int W, shape S> struct boost_erase_then_insert {
-	using part = boost_copies<W, S>;
-	using section = no_section;
-	typename part::set &table;
-	explicit boost_erase_then_insert(part &t) : table(t.table) {}
+template <int W, shape S> struct boost_erase_then_insert : holding<copies<boost_part<W, S>>> {
+	using holding<copies<boost_part<W, S>>>::holding;
 
 	int replace(auto &old, auto &fresh)
 	{
-		table.erase(table.iterator_to(old));
-		return !table.insert(fresh).second;
+		this->table.erase(this->table.iterator_to(old));
+		return !this->table.insert(fresh).second;
 	}
 };
 
-template <int W, shape S> struct lfht_add_replace {
-	using part = lfht_copies<W, S>;
-	using section = read_section;
-	cds_lfht *table;
-	explicit lfht_add_replace(part &t) : table(t.table) {}
+template <int W, shape S> struct lfht_add_replace : holding<copies<lfht_part<W, S>>> {
+	using holding<copies<lfht_part<W, S>>>::holding;
+	using tables = lfht_part<W, S>;
 
 	int replace(auto &old, auto &fresh)
 	{
-		return cds_lfht_add_replace(table, part::hash(fresh.key), part::match, fresh.key,
+		return cds_lfht_add_replace(this->table, tables::hash(fresh.key), tables::match, fresh.key,
 					    &fresh.hook) != &old.hook;
 	}
 };
 
-template <int W, shape S> struct lfht_del_then_add {
-	using part = lfht_copies<W, S>;
-	using section = read_section;
-	cds_lfht *table;
-	explicit lfht_del_then_add(part &t) : table(t.table) {}
+template <int W, shape S> struct lfht_del_then_add : holding<copies<lfht_part<W, S>>> {
+	using holding<copies<lfht_part<W, S>>>::holding;
 
 	int replace(auto &old, auto &fresh)
 	{
-		const int wrong = cds_lfht_del(table, &old.hook) != 0;
-		cds_lfht_add(table, part::hash(fresh.key), &fresh.hook);
+		const int wrong = cds_lfht_del(this->table, &old.hook) != 0;
+		cds_lfht_add(this->table, lfht_part<W, S>::hash(fresh.key), &fresh.hook);
 		return wrong;
 	}
 };
@@ -873,20 +757,20 @@ void replace_records(benchmark::State &state, typename Contender::part &table,
 		     const std::vector<std::uint32_t> &order)
 {
 	const Contender c(table);
-	typename Contender::part::record *const sets[2] = {table.sets[0].data(), table.sets[1].data()};
 	batch_clock clock(state);
 	int wrong = 0;
 	for (auto _ : state)
 		wrong += clock.time(
-			[&] { return measured_replace(c, sets, order.data(), order.size(), table.at); });
+			[&] { return measured_replace(c, table.sets, order.data(), order.size(), table.at); });
 	require(wrong == 0, "a replacement went wrong");
 	clock.report(state.iterations() * replaces_per_iteration);
 }
 
 // --- the worlds --------------------------------------------------------------
 
-// The tables of one workload and one group of benchmarks, each built when a
-// contender first needs it.
+// A world's tables of one kind, built when a contender first needs them;
+// checked when the world goes: every table must hold what the benchmarks
+// left, key for key where they replaced.
 template <typename Part> struct lazy {
 	std::unique_ptr<Part> part;
 	template <typename... Args> Part &get(const Args &...args)
@@ -895,26 +779,45 @@ template <typename Part> struct lazy {
 			part = std::make_unique<Part>(args...);
 		return *part;
 	}
+	template <typename... Args> void verify(const Args &...args)
+	{
+		if (!part)
+			return;
+		if constexpr (sizeof...(Args) == 0) {
+			[[maybe_unused]] typename Part::section inside;
+			require(part->sound(), "a table does not hold its records");
+		} else {
+			part->verify(args...);
+		}
+	}
 };
 
 template <int W, shape S> struct flow_world {
 	workload w;
 	flow_stream mostly_new = make_stream(w, 90);
 	flow_stream mostly_known = make_stream(w, 10);
-	lazy<library_flows<W, S>> lib;
-	lazy<boost_flows<W, S>> boost;
-	lazy<lfht_flows<W, S>> lfht;
+	lazy<flows<library_part<W, S>>> lib;
+	lazy<flows<boost_part<W, S>>> boost;
+	lazy<flows<lfht_part<W, S>>> lfht;
 
 	explicit flow_world(workload &&from) : w(std::move(from)) {}
-	std::size_t batch() const { return mostly_new.batch; }
+	~flow_world()
+	{
+		lib.verify();
+		boost.verify();
+		lfht.verify();
+	}
+	flow_world(const flow_world &) = delete;
+	flow_world &operator=(const flow_world &) = delete;
+	template <typename Part> Part &tables(lazy<Part> &which) { return which.get(w, mostly_new.batch); }
 };
 
 template <int W, shape S> struct replace_world {
 	workload w;
 	std::vector<std::uint32_t> order;
-	lazy<library_copies<W, S>> lib;
-	lazy<boost_copies<W, S>> boost;
-	lazy<lfht_copies<W, S>> lfht;
+	lazy<copies<library_part<W, S>>> lib;
+	lazy<copies<boost_part<W, S>>> boost;
+	lazy<copies<lfht_part<W, S>>> lfht;
 
 	explicit replace_world(workload &&from) : w(std::move(from)), order(w.n)
 	{
@@ -922,36 +825,16 @@ template <int W, shape S> struct replace_world {
 			order[i] = static_cast<std::uint32_t>(i);
 		std::shuffle(order.begin(), order.end(), std::mt19937_64(w.n));
 	}
-	// Destroyed when the next workload starts: every table must hold what
-	// the replacements left, key for key.
 	~replace_world()
 	{
-		if (lib.part)
-			lib.part->verify(order);
-		if (boost.part)
-			boost.part->verify(order);
-		if (lfht.part)
-			lfht.part->verify(order);
+		lib.verify(order);
+		boost.verify(order);
+		lfht.verify(order);
 	}
 	replace_world(const replace_world &) = delete;
 	replace_world &operator=(const replace_world &) = delete;
+	template <typename Part> Part &tables(lazy<Part> &which) { return which.get(w); }
 };
-
-// One world in memory at a time, replaced when a benchmark of another
-// starts.
-std::shared_ptr<void> current;
-std::tuple<std::size_t, int, shape, int> current_key;
-
-template <typename World, int W, shape S> World &get_world(std::size_t n, int group)
-{
-	const auto key = std::make_tuple(n, W, S, group);
-	if (!current || current_key != key) {
-		current.reset();
-		current = std::make_shared<World>(make_workload(n, W, key_set::random));
-		current_key = key;
-	}
-	return *static_cast<World *>(current.get());
-}
 
 // Set by --iterations=K: every benchmark runs exactly K iterations (for
 // the instruction counts).
@@ -967,65 +850,65 @@ public:
 
 	void flows(int rounds)
 	{
+		using fw = flow_world<W, S>;
 		for (int round = 0; round < rounds; ++round) {
 			for (int percent : {90, 10}) {
 				const std::string op = "create" + std::to_string(percent);
-				add_flow<c_find_or_insert, &flow_world<W, S>::lib>(op, "c", percent);
-				add_flow<c_find_then_insert, &flow_world<W, S>::lib>(op, "c-two", percent);
-				add_flow<cxx_insert_or_find, &flow_world<W, S>::lib>(op, "cxx", percent);
-				add_flow<cxx_find_then_insert, &flow_world<W, S>::lib>(op, "cxx-two", percent);
-				add_flow<boost_check_commit, &flow_world<W, S>::boost>(op, "boost-check", percent);
-				add_flow<boost_find_then_insert, &flow_world<W, S>::boost>(op, "boost-two", percent);
-				add_flow<lfht_add_unique, &flow_world<W, S>::lfht>(op, "lfht", percent);
-				add_flow<lfht_lookup_then_add, &flow_world<W, S>::lfht>(op, "lfht-two", percent);
+				add_flow<c_find_or_insert, &fw::lib>(op, "c", percent);
+				add_flow<c_find_then_insert, &fw::lib>(op, "c-two", percent);
+				add_flow<cxx_insert_or_find, &fw::lib>(op, "cxx", percent);
+				add_flow<cxx_find_then_insert, &fw::lib>(op, "cxx-two", percent);
+				add_flow<boost_check_commit, &fw::boost>(op, "boost-check", percent);
+				add_flow<boost_find_then_insert, &fw::boost>(op, "boost-two", percent);
+				add_flow<lfht_add_unique, &fw::lfht>(op, "lfht", percent);
+				add_flow<lfht_lookup_then_add, &fw::lfht>(op, "lfht-two", percent);
 			}
 		}
 	}
 
 	void replacements(int rounds)
 	{
+		using rw = replace_world<W, S>;
 		for (int round = 0; round < rounds; ++round) {
-			add_replace<c_replace, &replace_world<W, S>::lib>("c");
-			add_replace<c_remove_then_insert, &replace_world<W, S>::lib>("c-two");
-			add_replace<cxx_replace, &replace_world<W, S>::lib>("cxx");
-			add_replace<cxx_erase_then_insert, &replace_world<W, S>::lib>("cxx-two");
-			add_replace<boost_erase_then_insert, &replace_world<W, S>::boost>("boost-two");
-			add_replace<lfht_add_replace, &replace_world<W, S>::lfht>("lfht");
-			add_replace<lfht_del_then_add, &replace_world<W, S>::lfht>("lfht-two");
+			add_replace<c_replace, &rw::lib>("c");
+			add_replace<c_remove_then_insert, &rw::lib>("c-two");
+			add_replace<cxx_replace, &rw::lib>("cxx");
+			add_replace<cxx_erase_then_insert, &rw::lib>("cxx-two");
+			add_replace<boost_erase_then_insert, &rw::boost>("boost-two");
+			add_replace<lfht_add_replace, &rw::lfht>("lfht");
+			add_replace<lfht_del_then_add, &rw::lfht>("lfht-two");
 		}
 	}
 
 private:
-	// One contender of a create-on-miss flow, on the tables its World
-	// member Tables builds, over the stream of that share of new keys.
+	// One contender of a create-on-miss flow, on the tables of World member
+	// Tables, over the stream of that share of new keys.
 	template <template <int, shape> class Contender, auto Tables>
 	void add_flow(const std::string &op, const char *who, int percent)
 	{
-		using world = flow_world<W, S>;
-		add<world>(op, who, 0, [percent](world &wd, benchmark::State &s) {
-			create_on_miss<Contender<W, S>>(s, (wd.*Tables).get(wd.w, wd.batch()),
+		add<flow_world<W, S>>(op, who, 0, [percent](flow_world<W, S> &wd, benchmark::State &s) {
+			create_on_miss<Contender<W, S>>(s, wd.tables(wd.*Tables),
 						      percent == 90 ? wd.mostly_new : wd.mostly_known);
 		});
 	}
 
 	// One contender of the replacements, on the tables of World member Tables.
-	template <template <int, shape> class Contender, auto Tables>
-	void add_replace(const char *who)
+	template <template <int, shape> class Contender, auto Tables> void add_replace(const char *who)
 	{
-		using world = replace_world<W, S>;
-		add<world>("replace", who, 1, [](world &wd, benchmark::State &s) {
-			replace_records<Contender<W, S>>(s, (wd.*Tables).get(wd.w), wd.order);
+		add<replace_world<W, S>>("replace", who, 1, [](replace_world<W, S> &wd, benchmark::State &s) {
+			replace_records<Contender<W, S>>(s, wd.tables(wd.*Tables), wd.order);
 		});
 	}
 
 	template <typename World, typename Run>
 	void add(const std::string &op, const char *who, int group, Run run)
 	{
+		const std::string world_name = tag_ + std::to_string(group);
 		const std::size_t n = n_;
-		auto *b = benchmark::RegisterBenchmark((op + tag_ + who).c_str(),
-						       [=](benchmark::State &state) {
-							       run(get_world<World, W, S>(n, group), state);
-						       });
+		auto *b = benchmark::RegisterBenchmark((op + tag_ + who).c_str(), [=](benchmark::State &state) {
+			run(current_world<World>(world_name, [&] { return make_workload(n, W, key_set::random); }),
+			    state);
+		});
 		b->UseManualTime(); // batch_clock's figures
 		if (fixed_iterations > 0)
 			b->Iterations(fixed_iterations);
@@ -1045,26 +928,11 @@ template <int W, shape S> void register_workload(std::size_t n, int rounds)
 } // namespace
 } // namespace bench
 
-// --rounds=R and --iterations=K, before the benchmark library's own flags.
-void take_flags(int &argc, char **argv, int &rounds)
-{
-	int kept = 1;
-	for (int i = 1; i < argc; ++i) {
-		if (std::strncmp(argv[i], "--rounds=", 9) == 0)
-			rounds = std::max(1, std::atoi(argv[i] + 9));
-		else if (std::strncmp(argv[i], "--iterations=", 13) == 0)
-			bench::fixed_iterations = std::max(1, std::atoi(argv[i] + 13));
-		else
-			argv[kept++] = argv[i];
-	}
-	argc = kept;
-}
-
 int main(int argc, char **argv)
 {
 	using bench::shape;
-	int rounds = 1;
-	take_flags(argc, argv, rounds);
+	const int rounds = bench::take_rounds(argc, argv);
+	bench::fixed_iterations = bench::take_iterations(argc, argv);
 	for (std::size_t n : {1000u, 100000u, 2000000u}) {
 		bench::register_workload<1, shape::bare>(n, rounds);
 		bench::register_workload<4, shape::bare>(n, rounds);
@@ -1075,7 +943,7 @@ int main(int argc, char **argv)
 	benchmark::Initialize(&argc, argv);
 	benchmark::RunSpecifiedBenchmarks();
 	benchmark::Shutdown();
-	bench::current.reset(); // the last replace world checks its tables
+	bench::drop_world(); // the last world checks its tables
 	rcu_unregister_thread();
 	return 0;
 }
