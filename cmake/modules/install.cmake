@@ -16,6 +16,13 @@ endif()
 
 install(TARGETS rirevozove rirevozove_cxx EXPORT rirevozoveTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime)
+# The checked library, for programs run against it by LD_LIBRARY_PATH:
+# a directory the loader never searches unless told, and no export.
+if(TARGET rirevozove_checked)
+  set(RIREVOZOVE_CHECKED_DIR ${CMAKE_INSTALL_LIBDIR}/rirevozove-checked)
+  install(TARGETS rirevozove_checked
+    LIBRARY DESTINATION ${RIREVOZOVE_CHECKED_DIR} COMPONENT development)
+endif()
 # The whole include tree: rirevozove.hpp includes the headers under
 # include/rirevozove/.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}

@@ -20,6 +20,9 @@ option(RIREVOZOVE_CHECKED
        OFF)
 option(RIREVOZOVE_MODEL_CHECK
        "Build the model checker's scenarios of the write protocol (Relacy) and their tests" OFF)
+option(RIREVOZOVE_CHECKED_LIBRARY
+       "Build and install the checked library too, in <libdir>/rirevozove-checked"
+       ${PROJECT_IS_TOP_LEVEL})
 option(RIREVOZOVE_FUZZ
        "Build the libFuzzer target too (clang); implies address,undefined" OFF)
 
@@ -31,6 +34,10 @@ if(RIREVOZOVE_SANITIZE STREQUAL "ON" OR RIREVOZOVE_SANITIZE STREQUAL "TRUE")
 endif()
 if(RIREVOZOVE_SANITIZE AND NOT RIREVOZOVE_SANITIZE MATCHES "^(address,undefined|thread)$")
   message(FATAL_ERROR "RIREVOZOVE_SANITIZE is address,undefined, thread or empty, not ${RIREVOZOVE_SANITIZE}")
+endif()
+# A checked or sanitized library is no default one to stand beside.
+if(RIREVOZOVE_CHECKED OR RIREVOZOVE_SANITIZE)
+  set(RIREVOZOVE_CHECKED_LIBRARY OFF)
 endif()
 # Under ThreadSanitizer the tests that need address,undefined or none at
 # all test for these.

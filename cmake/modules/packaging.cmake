@@ -2,7 +2,7 @@
 # with CMAKE_INSTALL_PREFIX=/usr (the package presets):
 #   librirevozove      the library, in the multiarch library directory
 #   librirevozove-dev  headers, pkg-config file, CMake package, man 3 and 7 pages,
-#                      gdb printers
+#                      gdb printers, valgrind suppressions, the checked library
 #   rirevozove-stat    the tool and its man page
 # CPack rather than debian/ and debhelper: the packages come from the same
 # install rules as every other install, and the armhf ones from the cross
@@ -93,8 +93,10 @@ set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
 rirevozove.so keeps fixed-size hash tables over records that the calling
 program owns. This package holds the C header, the typed C++20 layer, the
 pkg-config file, the CMake package, a manual page for every call and macro,
-one for the C++ layer and the overview, rirevozove(7), and gdb
-pretty-printers for the tables, which gdb loads with the library.")
+one for the C++ layer and the overview, rirevozove(7), gdb pretty-printers
+for the tables, which gdb loads with the library, and the checked library,
+which aborts naming the call on a broken caller obligation: a program runs
+against it with LD_LIBRARY_PATH=/usr/lib/<triplet>/rirevozove-checked.")
 set(CPACK_DEBIAN_TOOL_PACKAGE_NAME rirevozove-stat)
 set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION devel)
 set(CPACK_COMPONENT_TOOL_DESCRIPTION
@@ -114,6 +116,9 @@ set(CPACK_RIREVOZOVE_BUILT_FILES ${PROJECT_BINARY_DIR}/deb/built_files.cmake)
 set(built "set(RIREVOZOVE_LIBRARY \"$<TARGET_FILE:rirevozove>\")\n")
 if(RIREVOZOVE_BUILD_TOOLS)
   string(APPEND built "set(RIREVOZOVE_TOOL \"$<TARGET_FILE:rirevozove-stat>\")\n")
+endif()
+if(TARGET rirevozove_checked)
+  string(APPEND built "set(RIREVOZOVE_CHECKED_LIBRARY \"$<TARGET_FILE:rirevozove_checked>\")\n")
 endif()
 file(GENERATE OUTPUT ${CPACK_RIREVOZOVE_BUILT_FILES} CONTENT "${built}")
 file(WRITE ${PROJECT_BINARY_DIR}/deb/control/triggers

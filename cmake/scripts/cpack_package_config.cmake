@@ -59,6 +59,11 @@ elf_depends(${RIREVOZOVE_LIBRARY} CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS)
 if(RIREVOZOVE_TOOL)
   elf_depends(${RIREVOZOVE_TOOL} CPACK_DEBIAN_TOOL_PACKAGE_DEPENDS)
 endif()
+# The development package carries the checked library, which needs libc.
+if(RIREVOZOVE_CHECKED_LIBRARY)
+  elf_depends(${RIREVOZOVE_CHECKED_LIBRARY} checked_depends)
+  string(APPEND CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS ", ${checked_depends}")
+endif()
 
 # Every exported symbol with its version node, first in this release.
 execute_process(COMMAND ${CPACK_RIREVOZOVE_NM} -D --defined-only --with-symbol-versions

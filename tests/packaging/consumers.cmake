@@ -4,9 +4,10 @@
 # consumers/cmake find the installed CMake package and then the exported
 # build tree, and the installed rirevozove-stat runs (when KEYS is given);
 # with KIND=pkgconfig a C program is built from pkg-config's flags alone and
-# a run path, as the README shows.
+# a run path, as the README shows, and with CHECKED=ON a program with a
+# mistake is stopped by the installed checked library.
 #   cmake -DKIND=... -DBUILD_DIR=... -DSOURCE_DIR=... -DSCRATCH=... -DCC=...
-#         [-DKEYS=<key file for the installed tool>] -P consumers.cmake
+#         [-DKEYS=<key file for the installed tool>] [-DCHECKED=ON] -P consumers.cmake
 cmake_minimum_required(VERSION 3.25)
 
 unset(ENV{LD_LIBRARY_PATH})
@@ -76,4 +77,14 @@ execute_process(COMMAND ${CC} -std=c99 -Wall -Wextra -pedantic -Werror
     -o ${SCRATCH}/pkgconfig_consumer
   COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND ${SCRATCH}/pkgconfig_consumer COMMAND_ERROR_IS_FATAL ANY)
+if(CHECKED)
+  # A program with a mistake, run as it is and then against the installed
+  # checked library.
+  execute_process(COMMAND ${CC} -std=c99 -Wall -Wextra -pedantic -Werror
+      ${SOURCE_DIR}/pkgconfig/misuse.c ${flags} -Wl,-rpath,${libdir}
+      -o ${SCRATCH}/misuse
+    COMMAND_ERROR_IS_FATAL ANY)
+  include(${CMAKE_CURRENT_LIST_DIR}/checked_library.cmake)
+  checked_library_stops(${SCRATCH}/misuse ${libdir}/rirevozove-checked)
+endif()
 message(STATUS "pkg-config consumer ran")

@@ -33,7 +33,7 @@ set(libdir usr/lib/${MULTIARCH})
 set(root ${SCRATCH}/root)
 foreach(expected
     "librirevozove|^libc6 \\(>= [0-9.]+\\)$|./${libdir}/rirevozove.so\n"
-    "librirevozove-dev|^librirevozove \\(= [0-9.]+(\\+unreleased)?-1\\)$|./usr/include/rirevozove.h\n.*./usr/include/rirevozove.hpp\n.*./${libdir}/cmake/rirevozove/rirevozoveConfig.cmake\n.*./${libdir}/pkgconfig/rirevozove.pc\n.*./usr/share/man/man3/ZELVARKE_FOR_EACH_SAFE.3.gz\n.*./usr/share/man/man3/rirevozove-cxx.3.gz\n.*./usr/share/man/man3/zelvark_first_table.3.gz\n.*./usr/share/man/man3/zelvarke_find.3.gz\n.*./usr/share/man/man7/rirevozove.7.gz\n.*./usr/share/rirevozove/valgrind/rirevozove.supp\n"
+    "librirevozove-dev|^librirevozove \\(= [0-9.]+(\\+unreleased)?-1\\), libc6 \\(>= [0-9.]+\\)$|./usr/include/rirevozove.h\n.*./usr/include/rirevozove.hpp\n.*./${libdir}/cmake/rirevozove/rirevozoveConfig.cmake\n.*./${libdir}/pkgconfig/rirevozove.pc\n.*./${libdir}/rirevozove-checked/rirevozove.so\n.*./usr/share/man/man3/ZELVARKE_FOR_EACH_SAFE.3.gz\n.*./usr/share/man/man3/rirevozove-cxx.3.gz\n.*./usr/share/man/man3/zelvark_first_table.3.gz\n.*./usr/share/man/man3/zelvarke_find.3.gz\n.*./usr/share/man/man7/rirevozove.7.gz\n.*./usr/share/rirevozove/valgrind/rirevozove.supp\n"
     "rirevozove-stat|librirevozove \\(= [0-9.]+(\\+unreleased)?-1\\)|./usr/bin/rirevozove-stat\n.*./usr/share/man/man1/rirevozove-stat.1.gz\n")
   string(REPLACE "|" ";" expected "${expected}")
   list(GET expected 0 package)
@@ -107,6 +107,13 @@ execute_process(COMMAND ${CC} -std=c99 -Wall -Wextra -pedantic -Werror
     -o ${SCRATCH}/consumer
   COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND ${SCRATCH}/consumer COMMAND_ERROR_IS_FATAL ANY)
+# A program with a mistake, against the packaged checked library.
+execute_process(COMMAND ${CC} -std=c99 -Wall -Wextra -pedantic -Werror
+    ${SOURCE_DIR}/pkgconfig/misuse.c ${flags} -Wl,-rpath,${root}/${libdir}
+    -o ${SCRATCH}/misuse
+  COMMAND_ERROR_IS_FATAL ANY)
+include(${CMAKE_CURRENT_LIST_DIR}/checked_library.cmake)
+checked_library_stops(${SCRATCH}/misuse ${root}/${libdir}/rirevozove-checked)
 # The packaged auto-load file finds the packaged printers, unpacked where
 # they are: by a path relative to itself.
 if(GDB)
