@@ -444,8 +444,11 @@ ZELVARKE_API zelvarke_entry *zelvarke_find_or_insert(zelvarke_table *table,
  * key up meanwhile finds old or @entry, never neither; reclaim old after a
  * grace period, as a removed entry.
  *
+ * Only a free entry is linked: the walk ends at the first equal key.
+ *
  * Return: 1 when @entry is linked; 0, changing nothing, when an argument
- * other than @replaced is NULL or @entry itself is in the chain.
+ * other than @replaced is NULL or @entry is not free (it is in the chain,
+ * or linked elsewhere against the rule above).
  */
 ZELVARKE_API int zelvarke_replace(zelvarke_table *table, zelvarke_entry *entry,
 				  zelvarke_entry **replaced);

@@ -276,6 +276,34 @@ TEST_P(WriteSideAt, ReplaceRefusesAnEntryAlreadyInTheChain)
 	EXPECT_EQ(zelvarke_check_table(table), 1);
 }
 
+// Only a free entry is taken. One linked in another table, with the key
+// of an entry of this chain, and one whose state is neither free nor
+// linked (its record scribbled over) are refused, and neither table
+// changes: the walk, which stops at the equal key, never meets them.
+TEST_P(WriteSideAt, ReplaceRefusesAnEntryThatIsNotFree)
+{
+	SKIP_IN_CHECKED_BUILD(); // which aborts on either
+	const table_shape shape = std::get<0>(GetParam());
+	test_table elsewhere(make_table(shape.key_words, shape.keyed));
+	ASSERT_EQ(zelvarke_insert(elsewhere, &twin.entry), 1);
+	const auto elsewhere_before = image(elsewhere);
+	zelvarke_entry *replaced = &spare.entry;
+	snapshot before_call = take();
+	EXPECT_EQ(zelvarke_replace(table, &twin.entry, &replaced), 0);
+	EXPECT_TRUE(take() == before_call);
+	EXPECT_EQ(image(elsewhere), elsewhere_before);
+	EXPECT_EQ(replaced, &spare.entry);
+	ASSERT_EQ(zelvarke_remove_entry(elsewhere, &twin.entry), 1);
+
+	twin.entry.state = 0;
+	before_call = take();
+	EXPECT_EQ(zelvarke_replace(table, &twin.entry, &replaced), 0);
+	EXPECT_TRUE(take() == before_call);
+	EXPECT_EQ(replaced, &spare.entry);
+	EXPECT_EQ(zelvarke_check_table(table), 1);
+	twin.entry.state = ZELVARKE_STATE_FREE;
+}
+
 TEST_P(WriteSide, FindOrInsertOfAnAbsentKeyLinksTheEntryAtTheFront)
 {
 	fresh.entry.next = &spare.entry; // a stale link from earlier use

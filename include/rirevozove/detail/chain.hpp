@@ -257,6 +257,10 @@ inline bool remove_entry(const table_view &view, const Hash &hash, zelvarke_entr
 	return true;
 }
 
+template <typename Hash>
+bool replace_by_own_length(const table_view &view, const Hash &hash, zelvarke_entry *entry,
+			   zelvarke_entry **replaced) noexcept;
+
 /**
  * replace() - link @entry in the place of the entry that has its key
  * @replaced: receives the entry taken out, or null when none had the key
@@ -269,40 +273,47 @@ inline bool remove_entry(const table_view &view, const Hash &hash, zelvarke_entr
  * is unchanged. When no entry has the key, @entry is linked at the front
  * as insert() links it.
  *
- * The whole chain is walked, so that @entry is never linked twice.
+ * Only a free entry is taken: a linked one is in this chain or in another
+ * table's. A free entry is in no chain, so the walk stops at the first
+ * equal key without looking for @entry further on.
  *
- * Return: false, changing nothing, when the chain holds @entry itself.
+ * Return: false, changing nothing, when @entry is not free.
  */
 template <typename Keys, typename Hash>
 inline bool replace(const table_view &view, const Hash &hash, zelvarke_entry *entry,
 		    zelvarke_entry **replaced) noexcept
 {
+	if (state_of(entry) != state_free)
+		return false;
 	const typename Keys::key_type key = Keys::load(key_of(entry));
 	zelvarke_entry *&head = head_for<Keys>(view, hash, entry);
 	zelvarke_entry *const first = read_link(head);
-	zelvarke_entry **old_link = nullptr;
-	zelvarke_entry *old = nullptr;
 	zelvarke_entry **link = &head;
-	for (zelvarke_entry *c = first; c; link = &c->next, c = read_link(*link)) {
-		if (c == entry)
-			return false;
-		if (!old && (Keys::sure(c) ? Keys::matches(c, key)
-					   : compare_key(c, Keys::words_of(key)) == 0)) {
-			old_link = link;
-			old = c;
+	for (zelvarke_entry *old = first; old; link = &old->next, old = read_link(*link)) {
+		if (!Keys::sure(old)) [[unlikely]]
+			return replace_by_own_length(view, hash, entry, replaced);
+		if (Keys::matches(old, key)) {
+			set_own_link(entry, read_link(old->next));
+			Keys::set_state(entry, state_linked);
+			publish_link(*link, entry);
+			Keys::set_state(old, state_free);
+			if (replaced)
+				*replaced = old;
+			return true;
 		}
 	}
-	if (old) {
-		set_own_link(entry, read_link(old->next));
-		Keys::set_state(entry, state_linked);
-		publish_link(*old_link, entry);
-		Keys::set_state(old, state_free);
-	} else {
-		link_at_front<Keys>(view, head, first, entry);
-	}
+	link_at_front<Keys>(view, head, first, entry);
 	if (replaced)
-		*replaced = old;
+		*replaced = nullptr;
 	return true;
+}
+
+template <typename Hash>
+[[gnu::cold, gnu::noinline]] bool replace_by_own_length(const table_view &view, const Hash &hash,
+							zelvarke_entry *entry,
+							zelvarke_entry **replaced) noexcept
+{
+	return replace<any_length_keys>(view, hash, entry, replaced);
 }
 
 /**
