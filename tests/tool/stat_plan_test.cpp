@@ -1,8 +1,14 @@
 // rirevozove-stat's plan and judgement: the bucket counts it plans to
 // measure, with a small cap in place of the real one so that its edges are
 // cheap to reach; where the exclusive-or collapses; which count it suggests;
-// that the library's stats of the keys linked agree with their count.
+// that the library's stats of the keys linked agree with their count; that
+// duplicates go whatever the key length, and that a measured table keeps
+// no memory.
+#include <algorithm>
 #include <random>
+#include <set>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -332,4 +338,90 @@ TEST(StatSpread, TheTableIsEmptiedBeforeTheRecordsGo)
 	EXPECT_EQ(table->entry_count, 0);
 	for (int b = 0; b < table->bucket_count; ++b)
 		EXPECT_EQ(ZELVARKE_TABLE_BUCKETS(table)[b], nullptr) << b;
+}
+
+// Keys of every length: the repeats of earlier keys go, and what is left
+// is each distinct key once, in ascending order.
+TEST(StatKeys, DuplicatesGoWhateverTheKeyLength)
+{
+	std::mt19937 random(17);
+	for (int width = 1; width <= ZELVARKE_MAX_KEY_WORDS; ++width) {
+		// 60 keys of small words, so that some are equal, and 20 copies
+		// of keys among them.
+		std::vector<std::vector<std::uint32_t>> keys(60, std::vector<std::uint32_t>(
+									 static_cast<std::size_t>(width)));
+		for (auto &key : keys)
+			for (std::uint32_t &w : key)
+				w = static_cast<std::uint32_t>(random() % 3);
+		for (int copy = 0; copy < 20; ++copy)
+			keys.push_back(keys[random() % keys.size()]);
+		std::shuffle(keys.begin(), keys.end(), random);
+
+		key_set set{width, {}};
+		for (const auto &key : keys)
+			set.words.insert(set.words.end(), key.begin(), key.end());
+		const std::set<std::vector<std::uint32_t>> distinct(keys.begin(), keys.end());
+		std::vector<std::uint32_t> expected;
+		for (const auto &key : distinct)
+			expected.insert(expected.end(), key.begin(), key.end());
+
+		EXPECT_EQ(stat_tool::remove_duplicates(set), keys.size() - distinct.size())
+			<< width << " words";
+		EXPECT_EQ(set.key_words, width);
+		EXPECT_EQ(set.words, expected) << width << " words";
+	}
+}
+
+namespace {
+
+// Whether this system drops the pages madvise(MADV_DONTNEED) is given:
+// emulators may take the advice and do nothing.
+bool dropped_pages_leave_memory()
+{
+	const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+	void *p = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	if (p == MAP_FAILED)
+		return false;
+	static_cast<volatile char *>(p)[0] = 1;
+	unsigned char resident = 1;
+	const bool dropped = madvise(p, page, MADV_DONTNEED) == 0 &&
+			     mincore(p, page, &resident) == 0 && (resident & 1) == 0;
+	munmap(p, page);
+	return dropped;
+}
+
+} // namespace
+
+// Tables live until the process exits, so a measured table must hold no
+// memory, or a run holds every table it measured: linked or counted, no
+// page wholly of its bucket heads is left in memory, and the table is as
+// empty as it was made.
+TEST(StatSpread, AMeasuredTableKeepsNoMemory)
+{
+	if (!dropped_pages_leave_memory())
+		GTEST_SKIP() << "madvise(MADV_DONTNEED) leaves pages in memory here";
+	const key_set keys = random_keys(2, 100000, 19);
+	const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+	constexpr int buckets = 1 << 20;
+	for (linking link : {linking::within_budget, linking::never}) {
+		spread s;
+		ASSERT_TRUE(stat_tool::measure(keys, buckets, {}, s, link));
+		EXPECT_EQ(s.linked, link == linking::within_budget);
+		zelvarke_table *table = zelvark_first_table;
+		ASSERT_EQ(table->bucket_count, buckets);
+		const auto heads = reinterpret_cast<std::uintptr_t>(ZELVARKE_TABLE_BUCKETS(table));
+		const std::uintptr_t first = (heads + page - 1) / page * page;
+		const std::uintptr_t end = (heads + sizeof(zelvarke_entry *) * buckets) / page * page;
+		std::vector<unsigned char> resident((end - first) / page);
+		ASSERT_EQ(mincore(reinterpret_cast<void *>(first), end - first, resident.data()), 0);
+		EXPECT_EQ(std::count_if(resident.begin(), resident.end(),
+					[](unsigned char r) { return r & 1; }),
+			  0);
+		// Read only now, as reading maps the pages again.
+		EXPECT_EQ(table->entry_count, 0);
+		EXPECT_EQ(std::count(ZELVARKE_TABLE_BUCKETS(table),
+				     ZELVARKE_TABLE_BUCKETS(table) + buckets, nullptr),
+			  buckets);
+		EXPECT_TRUE(zelvarke_check_table(table));
+	}
 }

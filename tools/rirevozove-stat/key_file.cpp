@@ -63,7 +63,7 @@ bool read_keys(const std::string &path, key_set &keys, input_error &error,
 				++p;
 			if (p == start)
 				break;
-			const std::string token(start, static_cast<std::size_t>(p - start));
+			const std::string_view token(start, static_cast<std::size_t>(p - start));
 			if (words == ZELVARKE_MAX_KEY_WORDS) {
 				error.line = number;
 				// Appended piece by piece: prepending to the

@@ -16,11 +16,6 @@ int digit_value(char c, int base)
 
 } // namespace
 
-bool is_space(char c)
-{
-	return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
 bool parse_number(std::string_view token, std::uint64_t max, std::uint64_t &value)
 {
 	unsigned base = 10;

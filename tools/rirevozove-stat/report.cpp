@@ -73,14 +73,15 @@ void print_histogram(const spread &s)
 	struct row {
 		std::size_t lo, hi, buckets;
 	};
-	const std::size_t longest = s.chains.size() - 1;
+	const std::size_t longest = s.chains.back().length;
 	const std::size_t width = (longest + histogram_rows - 1) / histogram_rows;
-	std::vector<row> rows{{0, 0, s.chains[0]}};
+	auto next = s.chains.begin();
+	std::vector<row> rows{{0, 0, next->length == 0 ? next++->buckets : 0}};
 	for (std::size_t lo = 1; lo <= longest; lo += width) {
 		const std::size_t hi = std::min(longest, lo + width - 1);
 		std::size_t n = 0;
-		for (std::size_t l = lo; l <= hi; ++l)
-			n += s.chains[l];
+		for (; next != s.chains.end() && next->length <= hi; ++next)
+			n += next->buckets;
 		rows.push_back({lo, hi, n});
 	}
 	std::size_t most = 0;
@@ -125,11 +126,9 @@ void print_spread_json(const spread &s)
 		    s.empty, s.longest, s.mean_hit_walk, s.mean_miss_walk);
 	// Length to number of buckets, for the lengths that occur.
 	const char *separator = "";
-	for (std::size_t l = 0; l < s.chains.size(); ++l) {
-		if (s.chains[l]) {
-			std::printf("%s\"%zu\": %zu", separator, l, s.chains[l]);
-			separator = ", ";
-		}
+	for (const chain_count &c : s.chains) {
+		std::printf("%s\"%zu\": %zu", separator, c.length, c.buckets);
+		separator = ", ";
 	}
 	std::printf("}, \"linked\": %s", s.linked ? "true" : "false");
 }

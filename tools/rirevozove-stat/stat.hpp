@@ -38,13 +38,20 @@ struct hash_choice {
 	std::uint64_t seed = 0;
 };
 
+// Buckets whose chain has one length.
+struct chain_count {
+	std::size_t length = 0;
+	std::size_t buckets = 0;
+	bool operator==(const chain_count &) const = default;
+};
+
 // How one table spreads the keys.
 struct spread {
 	std::size_t empty = 0;        // buckets with no entry
 	std::size_t longest = 0;      // longest chain: the longest walk, hit or miss
 	double mean_hit_walk = 0;     // entries compared to find a linked key
 	double mean_miss_walk = 0;    // entries compared for an absent key
-	std::vector<std::size_t> chains; // chains[l]: buckets whose chain is l long
+	std::vector<chain_count> chains; // each length that occurs, shortest first
 	std::uint64_t link_compares = 0; // compares that linking the keys costs
 	// The four figures above are the library's own, from zelvarke_get_stats()
 	// on the table with the keys linked; false: counted per bucket index,
@@ -87,8 +94,12 @@ struct input_error {
 bool read_keys(const std::string &path, key_set &keys, input_error &error,
 	       void (*progress)(std::size_t keys_read));
 
-// The blanks that part the words of a key.
-bool is_space(char c);
+// The blanks that part the words of a key. Inline: the reader asks it of
+// every byte of the input.
+inline bool is_space(char c)
+{
+	return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 // A whole token as a number no larger than max: decimal, or hexadecimal
 // after 0x. False for anything else, with value unchanged.
@@ -139,11 +150,13 @@ enum class linking {
 // keys of each bucket index that zelvarke_keys_to_index() gives are counted,
 // which yields the chain-length histogram and what linking would cost. Then,
 // when that is within the budget, the keys are linked into the table as
-// records of the tool's, the empty buckets, longest chain and mean walks
-// are taken from zelvarke_get_stats(), and the keys are removed again. Beyond the
-// budget (keys that pile into few chains) those figures come from the
-// count, equal to what linking would give, in O(keys + buckets). Returns
-// false when the table cannot be made.
+// records of the tool's, laid out bucket by bucket, the empty buckets,
+// longest chain and mean walks are taken from zelvarke_get_stats(), and the
+// keys are removed again. Beyond the budget (keys that pile into few
+// chains) those figures come from the count, equal to what linking would
+// give, in O(keys + buckets). The table, empty, is left registered, as
+// tables live until the process exits, but its bucket heads' pages are
+// handed back to the kernel. Returns false when the table cannot be made.
 bool measure(const key_set &keys, int buckets, const hash_choice &hash, spread &result,
 	     linking link = linking::within_budget);
 
