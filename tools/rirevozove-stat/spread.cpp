@@ -40,17 +40,17 @@ std::size_t sort_and_drop_repeats(std::vector<std::uint32_t> &words)
 	return count - sorted.size();
 }
 
-// sort_and_drop_repeats() for the key length given at run time, one of
-// 1 + W for the W of the sequence.
+// sort_and_drop_repeats() for the key length given at run time: the one
+// for 1 + W words, for each W of the sequence.
 template <std::size_t... W>
 std::size_t sort_and_drop_repeats(int key_words, std::vector<std::uint32_t> &words,
 				  std::index_sequence<W...>)
 {
-	std::size_t dropped = 0;
-	((key_words == static_cast<int>(W + 1) &&
-	  (dropped = sort_and_drop_repeats<W + 1>(words), true)) ||
-	 ...);
-	return dropped;
+	using sorter = std::size_t (*)(std::vector<std::uint32_t> &);
+	constexpr sorter by_length[] = {&sort_and_drop_repeats<W + 1>...};
+	if (key_words < 1 || key_words > static_cast<int>(sizeof...(W)))
+		return 0;
+	return by_length[key_words - 1](words);
 }
 
 } // namespace
