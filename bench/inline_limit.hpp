@@ -39,8 +39,28 @@ template <int W> std::uint32_t xor_words(const std::uint32_t *key)
 }
 
 // Two keys of W words compared as the library compares an entry's key of
-// its table's length, for tables that keep no entry header.
-using rirevozove::detail::same_words;
+// its table's length (rirevozove::detail::loaded_key), for tables that keep
+// no entry header: or-ing the differences of all words costs one branch
+// where a word-by-word loop costs W; on a 64-bit machine two words are
+// compared at a time.
+template <int W> inline bool same_words(const std::uint32_t *a, const std::uint32_t *b) noexcept
+{
+	if constexpr (sizeof(void *) == 8 && W % 2 == 0) {
+		std::uint64_t difference = 0;
+		for (int i = 0; i < W; i += 2) {
+			std::uint64_t x, y;
+			std::memcpy(&x, a + i, sizeof x);
+			std::memcpy(&y, b + i, sizeof y);
+			difference |= x ^ y;
+		}
+		return difference == 0;
+	} else {
+		std::uint32_t difference = 0;
+		for (int i = 0; i < W; ++i)
+			difference |= a[i] ^ b[i];
+		return difference == 0;
+	}
+}
 
 template <int W>
 zelvarke_entry *inline_find(const table_view &t, const std::uint32_t *key)

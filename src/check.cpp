@@ -3,11 +3,12 @@
 #include <atomic>
 #include <cstdint>
 
-#include "dispatch.hpp"
+#include "kind_dispatch.hpp"
 #include "table_block.hpp"
 
 using rirevozove::block_of;
 using rirevozove::bucket_index;
+using rirevozove::path_uniform;
 using rirevozove::view_of;
 using namespace rirevozove::detail;
 

@@ -24,7 +24,7 @@
 
 #include <sys/uio.h>
 
-#include "dispatch.hpp"
+#include "kind_dispatch.hpp"
 #include "rirevozove.h"
 #include "rirevozove/detail/entry.hpp"
 

@@ -1,5 +1,5 @@
 // A table's live spread: one walk of its chains.
-#include "dispatch.hpp"
+#include "kind_dispatch.hpp"
 #include "rirevozove/detail/chain.hpp"
 
 extern "C" {

@@ -1,6 +1,6 @@
 // The exported calls that create tables and tell how a table hashes.
 #include "checked.hpp"
-#include "dispatch.hpp"
+#include "kind_dispatch.hpp"
 #include "table_block.hpp"
 
 using rirevozove::block_of;

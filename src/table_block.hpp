@@ -7,6 +7,7 @@
 
 #include "rirevozove.h"
 #include "rirevozove/detail/dispatch.hpp"
+#include "table_kind.hpp"
 
 namespace rirevozove {
 
@@ -24,7 +25,7 @@ inline constexpr std::size_t huge_block_from = 2 * huge_page;
 // bucket_reciprocal lets the bucket index be computed with two
 // multiplications instead of a division; it stays directly in front of the
 // header, where every lookup reads it. Before it, what the dispatcher reads
-// (rirevozove/detail/dispatch.hpp): path, how the table hashes and the
+// (kind_dispatch.hpp, table_kind.hpp): path, how the table hashes and the
 // class of its key length, written once when the table is made, which
 // every call reads; write_path, the same for the writer, which also says
 // whether every entry linked into the table has the table's key length. Only
@@ -45,7 +46,7 @@ struct table_block {
 	std::uint64_t bucket_reciprocal;
 	zelvarke_table header;
 
-	bool keyed() const { return (path & detail::path_keyed) != 0; }
+	bool keyed() const { return (path & path_keyed) != 0; }
 };
 
 static_assert(offsetof(table_block, header) ==

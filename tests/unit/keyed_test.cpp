@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dispatch.hpp"
+#include "kind_dispatch.hpp"
 #include "record.hpp"
 #include "rirevozove/detail/halfsiphash.hpp"
 

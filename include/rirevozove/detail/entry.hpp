@@ -177,14 +177,6 @@ inline const std::uint32_t *key_of(const zelvarke_entry *entry) noexcept
 	return reinterpret_cast<const std::uint32_t *>(entry + 1);
 }
 
-/** data_of() - an entry's address plus its signed 16-bit data offset */
-inline void *data_of(const zelvarke_entry *entry) noexcept
-{
-	auto address = reinterpret_cast<std::uintptr_t>(entry) +
-		       static_cast<std::uintptr_t>(static_cast<std::intptr_t>(entry->data_offset));
-	return reinterpret_cast<void *>(address);
-}
-
 } // namespace rirevozove::detail::inline abi_v1
 
 #endif /* RIREVOZOVE_DETAIL_ENTRY_HPP */

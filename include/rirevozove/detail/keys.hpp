@@ -8,8 +8,8 @@
  * its own key length's words. any_length_keys follows both at run time;
  * fixed_length_keys<W> is the same rule for a table of W words, unrolled,
  * and falls back to the general comparison only for an entry whose own
- * length differs; uniform_length_keys<W> is the writer's, for a table whose
- * entries all have W words. dispatch.hpp picks the policy for a table.
+ * length differs. The dispatchers (dispatch.hpp for the C++ layer, the
+ * library's own in src/) pick the policy for a table.
  */
 #ifndef RIREVOZOVE_DETAIL_KEYS_HPP
 #define RIREVOZOVE_DETAIL_KEYS_HPP
@@ -40,32 +40,6 @@ inline int compare_key(const zelvarke_entry *entry, const std::uint32_t *key) no
 			return own[i] < key[i] ? -1 : 1;
 	}
 	return 0;
-}
-
-/**
- * same_words() - whether two keys of W words are equal
- *
- * Equality needs no order: or-ing the differences of all words costs one
- * branch where a word-by-word loop costs W; on a 64-bit machine two words
- * are compared at a time.
- */
-template <int W> inline bool same_words(const std::uint32_t *a, const std::uint32_t *b) noexcept
-{
-	if constexpr (sizeof(void *) == 8 && W % 2 == 0) {
-		std::uint64_t difference = 0;
-		for (int i = 0; i < W; i += 2) {
-			std::uint64_t x, y;
-			std::memcpy(&x, a + i, sizeof x);
-			std::memcpy(&y, b + i, sizeof y);
-			difference |= x ^ y;
-		}
-		return difference == 0;
-	} else {
-		std::uint32_t difference = 0;
-		for (int i = 0; i < W; ++i)
-			difference |= a[i] ^ b[i];
-		return difference == 0;
-	}
 }
 
 /**
@@ -105,7 +79,9 @@ template <int W> struct loaded_key {
 		k.at = key;
 		return k;
 	}
-	/* Whether the W words at @own equal it (see same_words()). */
+	/* Whether the W words at @own equal it. Equality needs no order:
+	 * or-ing the differences of all units costs one branch where a
+	 * word-by-word loop costs W. */
 	bool matches(const std::uint32_t *own) const noexcept
 	{
 		unit_type difference = 0;
@@ -200,25 +176,6 @@ template <int W> struct fixed_length_keys {
 	static void set_state(zelvarke_entry *entry, unsigned state) noexcept
 	{
 		detail::set_state(entry, state);
-	}
-};
-
-/**
- * struct uniform_length_keys - the key policy for a table of W key words
- * all of whose entries have W words
- *
- * For the writer alone, which knows that every entry it finds in a chain is
- * linked and, from its table's record of the lengths it has linked, that
- * every one has W words: a chained entry is compared without a check, and
- * an entry's state and length byte is written whole.
- */
-template <int W> struct uniform_length_keys : fixed_length_keys<W> {
-	using key_type = loaded_key<W>;
-
-	static constexpr bool sure(const zelvarke_entry *) noexcept { return true; }
-	static void set_state(zelvarke_entry *entry, unsigned state) noexcept
-	{
-		set_state_of_length(entry, state, W);
 	}
 };
 

@@ -2,7 +2,7 @@
 // key to one bucket and walks only that bucket's chain, with the shared
 // algorithm of rirevozove/detail/chain.hpp.
 #include "checked.hpp"
-#include "dispatch.hpp"
+#include "kind_dispatch.hpp"
 #include "rirevozove/detail/chain.hpp"
 
 using rirevozove::with_table;

@@ -1,11 +1,25 @@
 // The entry header: its data offset, initialisation, state and key
 // comparison.
+#include <cstdint>
+
 #include "checked.hpp"
 #include "rirevozove.h"
 #include "rirevozove/detail/entry.hpp"
 #include "rirevozove/detail/keys.hpp"
 
 using namespace rirevozove::detail;
+
+namespace {
+
+/** data_of() - an entry's address plus its signed 16-bit data offset */
+inline void *data_of(const zelvarke_entry *entry) noexcept
+{
+	auto address = reinterpret_cast<std::uintptr_t>(entry) +
+		       static_cast<std::uintptr_t>(static_cast<std::intptr_t>(entry->data_offset));
+	return reinterpret_cast<void *>(address);
+}
+
+} // namespace
 
 extern "C" {
 

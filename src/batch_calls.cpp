@@ -1,6 +1,6 @@
 // Batched lookup: the stages of rirevozove/detail/batch.hpp behind the C
 // call.
-#include "dispatch.hpp"
+#include "kind_dispatch.hpp"
 #include "rirevozove/detail/batch.hpp"
 
 using rirevozove::with_table;
