@@ -55,7 +55,7 @@ static_assert(offsetof(table_block, header) + sizeof(zelvarke_table) <= cache_li
 // The gdb printers (tools/gdb/rirevozove_printers.py) tell a keyed table
 // by this byte and bit, read 16 bytes in front of the header.
 static_assert(offsetof(table_block, header) - offsetof(table_block, path) == 16);
-static_assert(detail::path_keyed == 8);
+static_assert(path_keyed == 8);
 
 // The block whose header callers hold.
 inline table_block *block_of(const zelvarke_table *table)
