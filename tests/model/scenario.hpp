@@ -9,7 +9,10 @@
 
 #define RIREVOZOVE_CHECK_HOOKS 0
 #include <rirevozove.hpp>
-#include <rirevozove/detail/walk.hpp>
+
+// The library's own: its writer's policy and its iteration step.
+#include "iterate.hpp"
+#include "trusted_keys.hpp"
 
 namespace rirevozove::model {
 

@@ -83,7 +83,7 @@ struct scenario : rl::test_suite<scenario<Write, Look, Mixed, Keyed>, 1 + reader
 	// the table's length, the checking one once an entry of another
 	// length is in.
 	using writer_keys = std::conditional_t<Mixed, detail::fixed_length_keys<words>,
-					       detail::uniform_length_keys<words>>;
+					       rirevozove::uniform_length_keys<words>>;
 	using cxx_table = rirevozove::table<record, &record::h>;
 
 	static inline const key_set<Keyed> keys{};
@@ -304,8 +304,8 @@ struct scenario : rl::test_suite<scenario<Write, Look, Mixed, Keyed>, 1 + reader
 		int context = 0;
 		int steps = 0;
 		const detail::table_view v = view();
-		for (zelvarke_entry *e = detail::next_entry(v, nullptr, &context); e;
-		     e = detail::next_entry(v, e, &context)) {
+		for (zelvarke_entry *e = rirevozove::next_entry(v, nullptr, &context); e;
+		     e = rirevozove::next_entry(v, e, &context)) {
 			RL_ASSERT(++steps <= records);
 			check_record(e);
 			++seen[which_record(e)];
