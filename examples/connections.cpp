@@ -45,8 +45,8 @@ int main()
 	const bool right = flows.size() == 5 && flows.check();
 
 	// The table stays until the process ends, the records go with main's
-	// return: unlink them first (in a debug build, a linked hook destroyed
-	// aborts).
+	// return. They may go linked, as no table is used after them; here they
+	// are erased, and the table is left empty.
 	for (connection &c : flows)
 		flows.erase(c);
 	return right && flows.empty() ? 0 : 1;

@@ -43,17 +43,34 @@
 #define RIREVOZOVE_HPP
 
 /*
- * RIREVOZOVE_CHECK_HOOKS - abort when a linked hook is destroyed or
- * assigned to
+ * RIREVOZOVE_CHECK_HOOKS - stop a program that destroys a linked hook or
+ * assigns to one
  *
  * 1 unless NDEBUG is defined, then 0; define it to 0 or 1 before including
- * this header to choose. Define it alike in every file of a program, as
- * hook<N> is defined by it. At 1, destroying a hook that is linked, or
- * assigning to one, writes one line naming the broken rule to standard
- * error and calls abort(): the table would go on pointing at a record that
- * is gone, or at a key changed under it. Erase the record first, records
- * still linked when the process exits (static ones) too. At 0 the hook is
- * as if the check did not exist.
+ * this header to choose. At 1, assigning to a linked hook (a key changed
+ * under the table) writes one line naming the broken rule to standard
+ * error and calls abort() at once. Destroying a linked hook leaves its
+ * table pointing at a record that is gone, which only a later use of a
+ * table can reach: the hook is noted, and the next call of this layer on
+ * any table (a lookup, an insert, an erase, a walk, stats(), check())
+ * writes the rule and aborts. So a stack record gone out of scope while
+ * linked, or linked records that a growing std::vector moved, stop the
+ * program at the next call, while records kept linked until the process
+ * exits (static ones, those of a container that lives until main()
+ * returns) go quietly: no table is used after them. Standard I/O is
+ * flushed before the abort. C calls see nothing of the note. At 0 the
+ * hook is as if the check did not exist.
+ *
+ * The setting is in the names of the types it changes: hook<N> and
+ * table<> are rirevozove::hooks_checked::... at 1 and
+ * rirevozove::hooks_unchecked::... at 0 (inline namespaces, so code names
+ * neither). A function taking a hook, a table or a pointer to a hook
+ * member, defined in a file built with one setting and called from a file
+ * built with the other, is an undefined reference when the program is
+ * linked, not two definitions of one type. A record type of the caller's
+ * that embeds a hook still has one name in both files: keep the setting
+ * alike in every file that shares a record type (g++ -flto -Wodr reports
+ * a record type defined with both).
  */
 #ifndef RIREVOZOVE_CHECK_HOOKS
 #ifdef NDEBUG
@@ -74,6 +91,7 @@
 #include "rirevozove/detail/walk.hpp"
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -96,6 +114,62 @@ namespace rirevozove {
 inline namespace abi_v1 {
 
 /**
+ * struct keyed - asks the deprecated table constructor for a keyed table;
+ * table::create_keyed() takes the seed itself
+ * @seed: the hash's secret key; draw it at random (getrandom()) and never
+ *        log or show it
+ */
+struct keyed {
+	std::uint64_t seed;
+};
+
+/* The types whose code RIREVOZOVE_CHECK_HOOKS changes carry it in their
+ * names; this is the one place that spells it. */
+#if RIREVOZOVE_CHECK_HOOKS
+inline namespace hooks_checked {
+#else
+inline namespace hooks_unchecked {
+#endif
+
+#if RIREVOZOVE_CHECK_HOOKS
+/*
+ * The hook check's note of the first hook destroyed while linked, one for
+ * the whole program, and its stop: see RIREVOZOVE_CHECK_HOOKS.
+ */
+namespace hook_check {
+
+inline constinit std::atomic<const void *> destroyed_while_linked{nullptr};
+
+/* Writes "rirevozove: hook at <address> <what>: <rule>" and aborts,
+ * flushing what the program wrote first: standard output redirected to a
+ * file would otherwise lose what is still buffered. */
+[[noreturn, gnu::cold, gnu::noinline]] inline void stop(const void *hook, const char *what,
+							 const char *rule) noexcept
+{
+	std::fflush(nullptr);
+	std::fprintf(stderr, "rirevozove: hook at %p %s: %s\n", hook, what, rule);
+	std::abort();
+}
+
+inline void note_destroyed(const void *hook) noexcept
+{
+	const void *none = nullptr;
+	destroyed_while_linked.compare_exchange_strong(none, hook, std::memory_order_relaxed);
+}
+
+/* Called first by every call that may reach a record through a table. */
+inline void stop_if_any_destroyed() noexcept
+{
+	if (const void *hook = destroyed_while_linked.load(std::memory_order_relaxed)) [[unlikely]]
+		stop(hook, "destroyed while linked, then a table was used",
+		     "erase the record before it goes; a std::vector that grows moves its "
+		     "records (reserve() first, or use std::deque)");
+}
+
+} // namespace hook_check
+#endif
+
+/**
  * struct hook - what a record embeds to be kept in a table
  * @entry: the C entry header
  * @key:   the record's key, directly behind the header as the C tables
@@ -105,8 +179,9 @@ inline namespace abi_v1 {
  * Copying or moving a record copies its key, never its link: the copy's
  * hook is free. Assigning to a record assigns the key and leaves the
  * target's link as it is; a linked record must not change its key, so
- * erase it first. A linked hook must not be destroyed either.
- * RIREVOZOVE_CHECK_HOOKS makes either abort.
+ * erase it first. A linked hook must not be destroyed either, unless no
+ * table is used after it (records linked until the process exits).
+ * RIREVOZOVE_CHECK_HOOKS stops a program that breaks either rule.
  */
 template <std::size_t KeyWords> struct hook {
 	static_assert(KeyWords >= 1 && KeyWords <= ZELVARKE_MAX_KEY_WORDS,
@@ -124,8 +199,8 @@ template <std::size_t KeyWords> struct hook {
 	{
 #if RIREVOZOVE_CHECK_HOOKS
 		if (linked())
-			broken_rule("hook assigned to while linked: erase the record before "
-				    "changing its key");
+			hook_check::stop(this, "assigned to while linked",
+					 "erase the record before changing its key");
 #endif
 		key = other.key;
 		return *this;
@@ -134,7 +209,7 @@ template <std::size_t KeyWords> struct hook {
 	~hook()
 	{
 		if (linked())
-			broken_rule("hook destroyed while linked: erase the record before it goes");
+			hook_check::note_destroyed(this);
 	}
 #else
 	~hook() = default;
@@ -150,23 +225,6 @@ private:
 		entry.state = ZELVARKE_STATE_FREE;
 		entry.key_words = KeyWords;
 	}
-#if RIREVOZOVE_CHECK_HOOKS
-	[[noreturn]] static void broken_rule(const char *rule) noexcept
-	{
-		std::fprintf(stderr, "rirevozove: %s\n", rule);
-		std::abort();
-	}
-#endif
-};
-
-/**
- * struct keyed - asks the deprecated table constructor for a keyed table;
- * table::create_keyed() takes the seed itself
- * @seed: the hash's secret key; draw it at random (getrandom()) and never
- *        log or show it
- */
-struct keyed {
-	std::uint64_t seed;
 };
 
 /**
@@ -389,6 +447,7 @@ public:
 	/** stats() - how the keys spread over the buckets (see zelvarke_get_stats()) */
 	zelvarke_stats stats() const noexcept
 	{
+		stop_if_hook_destroyed();
 		return valid() ? detail::measure_spread(view_) : zelvarke_stats{};
 	}
 
@@ -499,7 +558,11 @@ public:
 	bool empty() const noexcept { return size() == 0; }
 
 	/** check() - the C consistency walk over this table */
-	bool check() const noexcept { return zelvarke_check_table(view_.table) == 1; }
+	bool check() const noexcept
+	{
+		stop_if_hook_destroyed();
+		return zelvarke_check_table(view_.table) == 1;
+	}
 
 	/**
 	 * class iterator - visits every record, bucket by bucket
@@ -551,6 +614,7 @@ public:
 		// linked and alive.
 		void step() noexcept
 		{
+			stop_if_hook_destroyed();
 			if (current_.entry)
 				next_ = detail::walk_step(view_, current_);
 		}
@@ -594,6 +658,7 @@ private:
 	// it lies beyond the 16-bit reach of the entry's data offset.
 	bool prepare(hook_type &h) const noexcept
 	{
+		stop_if_hook_destroyed();
 		if (!valid() || h.linked())
 			return false;
 		const std::ptrdiff_t distance = -hook_offset();
@@ -601,6 +666,15 @@ private:
 			return false;
 		h.entry.data_offset = static_cast<std::int16_t>(distance);
 		return true;
+	}
+
+	// The hook check's stop (see RIREVOZOVE_CHECK_HOOKS), first in every
+	// call that may reach a record through the table; nothing without it.
+	static void stop_if_hook_destroyed() noexcept
+	{
+#if RIREVOZOVE_CHECK_HOOKS
+		hook_check::stop_if_any_destroyed();
+#endif
 	}
 
 	// The handle as detail::dispatch() asks for it.
@@ -615,6 +689,7 @@ private:
 	// Runs action(keys, view, hash) with this table's hash and key length.
 	template <typename Action> decltype(auto) run(Action action) const noexcept
 	{
+		stop_if_hook_destroyed();
 		return detail::dispatch<words>(dispatch_handle{this}, action);
 	}
 
@@ -629,6 +704,7 @@ private:
 	detail::table_hash hash_{false, 0};
 };
 
+} // namespace hooks_checked or hooks_unchecked
 } // namespace abi_v1
 } // namespace rirevozove
 

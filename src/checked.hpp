@@ -1,8 +1,8 @@
 // The checked build (RIREVOZOVE_CHECKED): the caller obligations that a
 // call can see are checked, and a broken one ends the process with one
 // line on standard error, "call: obligation", and abort(). Only libc is
-// used for it (writev, abort), so the checked library needs what the
-// default one needs.
+// used for it (fflush, writev, abort), so the checked library needs what
+// the default one needs.
 //
 // In the default build every check is empty and compiles to nothing: the
 // calls behave, and compile, exactly as they do without this file. Checks
@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include <sys/uio.h>
@@ -47,10 +48,12 @@ inline constexpr std::size_t length_of(const char *text) noexcept
 }
 
 // One write of the whole line, so that lines of threads that fail at once
-// do not interleave.
+// do not interleave. Every stdio stream is flushed first: standard output
+// redirected to a file would otherwise lose what the program wrote.
 [[noreturn, gnu::cold, gnu::noinline]] inline void fail(const char *call,
 							 const char *obligation) noexcept
 {
+	std::fflush(nullptr);
 	static const char separator[] = ": ";
 	static const char end[] = "\n";
 	iovec line[] = {

@@ -8,8 +8,13 @@
 #include <climits>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -208,4 +213,26 @@ TEST(CheckedCreation, AnEntryKeyLengthOutsideZeroToFifteenAborts)
 		EXPECT_EQ(r.entry.key_words, static_cast<unsigned>(key_words));
 		EXPECT_EQ(r.entry.state, unsigned{ZELVARKE_STATE_FREE});
 	}
+}
+
+// The abort flushes stdio first: standard output in a file, where stdio
+// buffers it, keeps what the program wrote before.
+TEST(CheckedAbort, WhatTheProgramWroteBeforeIsKept)
+{
+	const std::string path =
+		::testing::TempDir() + "checked_abort_output_" + std::to_string(getpid());
+	std::remove(path.c_str());
+	EXPECT_ABORTS(
+		{
+			if (std::freopen(path.c_str(), "w", stdout)) {
+				std::fputs("written before the abort\n", stdout);
+				zelvarke_init_table(4, -1);
+			}
+		},
+		"zelvarke_init_table", "key length is below 0");
+	std::ifstream in(path);
+	std::stringstream text;
+	text << in.rdbuf();
+	EXPECT_EQ(text.str(), "written before the abort\n");
+	std::remove(path.c_str());
 }
