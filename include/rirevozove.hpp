@@ -371,7 +371,9 @@ public:
 	 * false, changing nothing, when the record's key is already in the
 	 * table, its hook is linked already (here or in another table, which
 	 * the C call would not see), its hook lies beyond the 16-bit reach of
-	 * the entry's data offset, or the handle is empty.
+	 * the entry's data offset, its entry's key length is not N (as
+	 * zelvarke_init_entry() with another length leaves it), or the handle
+	 * is empty.
 	 */
 	bool insert(Record &record) noexcept
 	{
@@ -390,10 +392,12 @@ public:
 	 *
 	 * One walk of the chain, as std::unordered_set::insert() answers.
 	 * Return: {@record, true} when @record was linked; {the record with
-	 * the key, false} when one is in the table (@record itself, when it
-	 * is linked here); {nullptr, false} when the key is absent but
-	 * @record cannot be linked (its hook is linked in another table or
-	 * lies beyond the 16-bit reach, or the handle is empty).
+	 * the key, false} when one is in the table and @record's hook is
+	 * linked (@record itself, when it is linked here) or could be linked;
+	 * {nullptr, false}, changing nothing, when @record's hook is linked in
+	 * another table and the key is absent, and whatever the table holds
+	 * when the hook cannot be linked at all (it lies beyond the 16-bit
+	 * reach, its entry's key length is not N) or the handle is empty.
 	 */
 	std::pair<Record *, bool> insert_or_find(Record &record) noexcept
 	{
@@ -426,8 +430,8 @@ public:
 	 * period. With no record of the key, @record is inserted.
 	 * Return: {true, the record replaced or nullptr}; {false, nullptr},
 	 * changing nothing, when @record's hook is linked already (here or in
-	 * another table) or lies beyond the 16-bit reach, or the handle is
-	 * empty.
+	 * another table), lies beyond the 16-bit reach or has an entry whose
+	 * key length is not N, or the handle is empty.
 	 */
 	replace_result replace(Record &record) noexcept
 	{
@@ -654,12 +658,16 @@ private:
 
 	// Points a free hook at its record, for C callers, before it is
 	// linked. False when the handle is empty, the hook is linked already
-	// (here or in another table, which the chain walk would not see) or
-	// it lies beyond the 16-bit reach of the entry's data offset.
+	// (here or in another table, which the chain walk would not see), its
+	// entry's key length is not N (re-initialised by the C call: linked,
+	// it would make the library's record of the table's key lengths
+	// wrong), or it lies beyond the 16-bit reach of the entry's data
+	// offset. These are refusals in the checked build too, which cannot
+	// see this layer's calls.
 	bool prepare(hook_type &h) const noexcept
 	{
 		stop_if_hook_destroyed();
-		if (!valid() || h.linked())
+		if (!valid() || h.linked() || detail::key_words_of(&h.entry) != key_words)
 			return false;
 		const std::ptrdiff_t distance = -hook_offset();
 		if (distance < INT16_MIN || distance > INT16_MAX)

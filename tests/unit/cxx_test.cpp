@@ -431,6 +431,52 @@ TEST(CxxHooks, AHookBeyondTheOffsetsReachIsRefused)
 	delete r;
 }
 
+// A hook whose entry the C call re-initialised with another key length is
+// refused by every call that links, changing nothing: linked, the table's
+// record of key lengths would say that all its entries have N words, the
+// check would fail and C lookups of N words would find the shorter entry.
+struct wide {
+	int id = 0;
+	rirevozove::hook<4> by_key;
+};
+using wide_table = rirevozove::table<wide, &wide::by_key>;
+
+TEST(CxxHooks, AHookWhoseEntryHasAnotherKeyLengthIsRefused)
+{
+	wide_table table = wide_table::create(8);
+	ASSERT_TRUE(table.valid());
+	const std::array<std::uint32_t, 4> key{7, 1, 2, 3};
+	for (int other : {1, 0, 3, 5, 15}) {
+		wide w;
+		w.by_key.key = key;
+		zelvarke_init_entry(&w.by_key.entry, &w, 0, other);
+		wide right; // the same key, four words
+		right.by_key.key = key;
+		for (bool key_there : {false, true}) {
+			EXPECT_FALSE(table.insert(w)) << other << " words";
+			EXPECT_EQ(table.insert_or_find(w), std::make_pair<wide *>(nullptr, false))
+				<< other << " words";
+			const wide_table::replace_result replaced = table.replace(w);
+			EXPECT_FALSE(replaced.linked) << other << " words";
+			EXPECT_EQ(replaced.replaced, nullptr) << other << " words";
+			EXPECT_FALSE(w.by_key.linked()) << other << " words";
+			EXPECT_EQ(table.size(), key_there ? 1u : 0u) << other << " words";
+			EXPECT_TRUE(table.check()) << other << " words";
+			EXPECT_EQ(zelvarke_find(table.c_table(), key.data()),
+				  key_there ? &right.by_key.entry : nullptr)
+				<< other << " words";
+			if (!key_there) {
+				// The four-word entry of that key is no duplicate.
+				zelvarke_set_offset(&right.by_key.entry, &right);
+				ASSERT_EQ(zelvarke_insert(table.c_table(), &right.by_key.entry), 1)
+					<< other << " words";
+			}
+		}
+		EXPECT_EQ(table.find(key), &right);
+		EXPECT_TRUE(table.erase(right));
+	}
+}
+
 // erase(record) goes by identity: an unlinked twin with the same key is
 // refused and the linked one stays.
 TEST_F(Cxx, EraseOfAnUnlinkedTwinIsRefused)
