@@ -100,7 +100,9 @@ inline void same_key_length(const char *call, const zelvarke_table *table,
  * The entry is initialised, has the table's key length, and is not linked
  * elsewhere: an entry marked linked must be in this table's chain for its
  * key (where the call then refuses it, as it refuses any entry already in
- * the chain), or it is linked in another table.
+ * the chain). Otherwise its state was copied from a linked entry (a record
+ * copied whole), or it is linked in another table: the message names both,
+ * the copy first, as the likelier.
  */
 inline void entry_to_link(const char *call, zelvarke_table *table, zelvarke_entry *entry) noexcept
 {
@@ -108,7 +110,10 @@ inline void entry_to_link(const char *call, zelvarke_table *table, zelvarke_entr
 		initialised(call, entry);
 		same_key_length(call, table, entry);
 		if (detail::state_of(entry) == detail::state_linked && !in_its_chain(table, entry))
-			fail(call, "entry is linked in another table");
+			fail(call, "entry's state says linked but it is not in this table's "
+				   "chain: a copy of a linked record (initialise a copy's "
+				   "entry with zelvarke_init_entry) or an entry linked in "
+				   "another table");
 	}
 }
 

@@ -37,7 +37,9 @@ std::string only_line(const std::string &call, const std::string &obligation)
 #define EXPECT_ABORTS(statement, call, obligation)                                   \
 	EXPECT_EXIT(statement, ::testing::KilledBySignal(SIGABRT), only_line(call, obligation))
 
-const char *const linked_elsewhere = "entry is linked in another table";
+const char *const linked_elsewhere =
+	"entry's state says linked but it is not in this table's chain: a copy of a linked record "
+	"(initialise a copy's entry with zelvarke_init_entry) or an entry linked in another table";
 const char *const other_length = "entry's key length differs from its table's";
 const char *const never_initialised =
 	"entry was never initialised (its state is neither free nor linked)";
@@ -94,6 +96,37 @@ TEST_P(CheckedChain, InsertingAnEntryLinkedInAnotherTableAborts)
 		      "zelvarke_find_or_insert", linked_elsewhere);
 	EXPECT_ABORTS(zelvarke_replace(first, &records[0].entry, nullptr), "zelvarke_replace",
 		      linked_elsewhere);
+}
+
+// A record copied whole from a linked one carries a state that says
+// linked: the likeliest way to reach this check.
+TEST_P(CheckedChain, ACopyOfALinkedRecordNotInitialisedAgainAborts)
+{
+	std::vector<record> records = records_for(GetParam(), 40);
+	test_table table{make_table(GetParam(), 8)};
+	for (record &r : records)
+		ASSERT_EQ(zelvarke_insert(table, &r.entry), 1);
+	for (std::size_t i : {std::size_t{0}, std::size_t{17}, records.size() - 1}) {
+		record copy = records[i];
+		copy.id = -1;
+		zelvarke_set_offset(&copy.entry, &copy);
+		EXPECT_ABORTS(zelvarke_replace(table, &copy.entry, nullptr), "zelvarke_replace",
+			      linked_elsewhere)
+			<< i;
+		EXPECT_ABORTS(zelvarke_insert(table, &copy.entry), "zelvarke_insert",
+			      linked_elsewhere)
+			<< i;
+		EXPECT_ABORTS(zelvarke_find_or_insert(table, &copy.entry),
+			      "zelvarke_find_or_insert", linked_elsewhere)
+			<< i;
+		// Initialised again, the copy replaces the original.
+		zelvarke_init_entry(&copy.entry, &copy, 0, GetParam().key_words);
+		zelvarke_entry *replaced = nullptr;
+		EXPECT_EQ(zelvarke_replace(table, &copy.entry, &replaced), 1) << i;
+		EXPECT_EQ(replaced, &records[i].entry) << i;
+		EXPECT_EQ(zelvarke_check_table(table), 1) << i;
+		ASSERT_EQ(zelvarke_remove_entry(table, &copy.entry), 1) << i;
+	}
 }
 
 TEST_P(CheckedChain, WhatTheCallsAnswerWithZeroTheyStillAnswer)
