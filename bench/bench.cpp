@@ -133,18 +133,24 @@ private:
 	std::string tag_;
 };
 
-template <int W, shape S> void register_round(registrar<W, S> &r)
+template <int W, shape S> void register_lookups(registrar<W, S> &r)
 {
 	using t = timed<W>;
 	r.template singles<lookups_only>("find_hit", [](auto &s, auto &&c, auto &w) { t::find_each(s, c, w.hits); });
 	r.template singles<lookups_only>("find_miss", [](auto &s, auto &&c, auto &w) { t::find_each(s, c, w.misses); });
+	r.batched("batch_hit", [](const workload &w) -> const auto & { return w.hits; });
+	r.batched("batch_miss", [](const workload &w) -> const auto & { return w.misses; });
+}
+
+template <int W, shape S> void register_round(registrar<W, S> &r)
+{
+	using t = timed<W>;
+	register_lookups(r);
 	r.template singles<chases>("find_dependent", [](auto &s, auto &&c, auto &w) { t::chase(s, c, w); });
 	r.template singles<writes>("churn", [](auto &s, auto &&c, auto &w) { t::churn(s, c, w); });
 	r.template singles<writes>("reinsert", [](auto &s, auto &&c, auto &w) { t::reinsert(s, c, w); });
 	r.template singles<writes>("build", [](auto &s, auto &&c, auto &w) { t::build(s, c, w); });
 	r.template singles<walks>("iterate", [](auto &s, auto &&c, auto &w) { t::iterate(s, c, w); });
-	r.batched("batch_hit", [](const workload &w) -> const auto & { return w.hits; });
-	r.batched("batch_miss", [](const workload &w) -> const auto & { return w.misses; });
 }
 
 // Registers every benchmark of one workload, rounds times over: the machine
@@ -153,8 +159,14 @@ template <int W, shape S> void register_round(registrar<W, S> &r)
 template <int W, shape S> void register_workload(std::size_t n, key_set kind, int rounds)
 {
 	registrar<W, S> r(n, kind);
-	for (int round = 0; round < rounds; ++round)
-		register_round(r);
+	for (int round = 0; round < rounds; ++round) {
+		// Split records run the code of fat ones; only where a lookup
+		// fetches their key's line can they differ.
+		if constexpr (S == shape::split)
+			register_lookups(r);
+		else
+			register_round(r);
+	}
 }
 
 } // namespace
@@ -171,6 +183,8 @@ int main(int argc, char **argv)
 			bench::register_workload<4, shape::bare>(n, kind, rounds);
 			bench::register_workload<1, shape::fat>(n, kind, rounds);
 			bench::register_workload<4, shape::fat>(n, kind, rounds);
+			bench::register_workload<1, shape::split>(n, kind, rounds);
+			bench::register_workload<4, shape::split>(n, kind, rounds);
 		}
 	}
 	benchmark::Initialize(&argc, argv);

@@ -10,6 +10,10 @@
 // but the records spread over four to five times the memory of bare ones,
 // so caches and the TLB cover fewer of them.
 //
+// split: a fat record whose hook ends its first line, so that the key
+// begins the second: a lookup touches both lines, which a batch that
+// fetches only an entry's header leaves to the comparison to fetch.
+//
 // Every contender of a shape gets the same layout around its own hook.
 #pragma once
 
@@ -22,9 +26,12 @@
 
 namespace bench {
 
-enum class shape { bare, fat };
+enum class shape { bare, fat, split };
 
-inline const char *shape_name(shape s) { return s == shape::bare ? "bare" : "fat"; }
+inline const char *shape_name(shape s)
+{
+	return s == shape::bare ? "bare" : s == shape::fat ? "fat" : "split";
+}
 
 // A hook of some other list or table the record also belongs to; the
 // benchmarks never touch it.
@@ -56,6 +63,12 @@ template <int W> struct alignas(64) library_record<W, shape::fat> {
 	rirevozove::hook<W> hook;
 };
 
+template <int W> struct alignas(64) library_record<W, shape::split> {
+	std::byte cold[64 - sizeof(std::uint32_t) - sizeof(zelvarke_entry)];
+	std::uint32_t next;
+	rirevozove::hook<W> hook;
+};
+
 // Boost.Intrusive's hook: one pointer, in its member-hook form.
 using boost_hook = boost::intrusive::unordered_set_member_hook<>;
 
@@ -76,11 +89,27 @@ template <int W, typename Hook> struct alignas(64) hooked_record<W, shape::fat, 
 	Hook hook;
 };
 
+// The peer's hook ends the first line and the key begins the second, as
+// in this library's split record.
+template <int W, typename Hook> struct alignas(64) hooked_record<W, shape::split, Hook> {
+	std::byte cold[64 - sizeof(std::uint32_t) - sizeof(Hook)];
+	std::uint32_t next;
+	Hook hook;
+	std::uint32_t key[W];
+};
+
 template <int W, shape S> using boost_record = hooked_record<W, S, boost_hook>;
 
 static_assert(sizeof(library_record<4, shape::fat>) == 128);
 static_assert(sizeof(library_record<1, shape::fat>) == 128);
 static_assert(sizeof(boost_record<4, shape::fat>) == 128);
 static_assert(sizeof(boost_record<1, shape::fat>) == 128);
+// The split records' key begins their second line.
+template <typename Record> constexpr std::size_t hook_at = offsetof(Record, hook);
+static_assert(hook_at<library_record<1, shape::split>> + sizeof(zelvarke_entry) == 64);
+static_assert(hook_at<library_record<4, shape::split>> + sizeof(zelvarke_entry) == 64);
+template <typename Record> constexpr std::size_t key_at = offsetof(Record, key);
+static_assert(key_at<boost_record<1, shape::split>> == 64);
+static_assert(key_at<boost_record<4, shape::split>> == 64);
 
 } // namespace bench

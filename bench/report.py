@@ -72,7 +72,7 @@ def by_workload(times):
 
 
 def workloads(ns):
-    shape_order = {"bare": 0, "fat": 1}
+    shape_order = {"bare": 0, "fat": 1, "split": 2}
     return sorted({(n, keys, shape) for (_, n, keys, shape, _) in ns},
                   key=lambda w: (w[0], w[1], shape_order.get(w[2], 2)))
 

@@ -27,7 +27,8 @@ namespace rirevozove::detail::inline abi_v1 {
  * head read and its first entry fetched, then, in tables large enough that
  * chains are rarely cached, every first entry read and the entry after it
  * fetched, and only then is every key compared: a group's misses of each
- * kind are all in flight at once.
+ * kind are all in flight at once. An entry is fetched with the line its
+ * key ends on (fetch_entry()).
  *
  * A small table stays in the caches, where there is no miss to overlap
  * and the stages would only cost their own instructions: its keys are
@@ -38,6 +39,22 @@ namespace rirevozove::detail::inline abi_v1 {
 inline constexpr std::uint32_t batch_stage_from_buckets = 1u << 14;
 inline constexpr std::uint32_t batch_second_from_buckets = 1u << 20;
 inline constexpr int batch_group = 32;
+
+/*
+ * Fetches the lines a comparison with @entry reads: the header's and the
+ * line of the key's last byte (of @stride words; with none, a byte of the
+ * header). A key that begins on the line after its header (a record whose
+ * hot fields end a line) is then on its way with the header, not fetched
+ * when the comparison reaches it; where the key ends on the header's line
+ * the second fetch finds the line already requested, and costs one
+ * instruction. Not under a test of @stride: GCC drops a fetch that a
+ * branch guards.
+ */
+inline void fetch_entry(const zelvarke_entry *entry, std::size_t stride) noexcept
+{
+	__builtin_prefetch(entry);
+	__builtin_prefetch(reinterpret_cast<const char *>(key_of(entry) + stride) - 1);
+}
 
 /* The group stages of find_batch() for the @count (1 to batch_group) keys
  * from @keys, Second: fetching each chain's second entry too. */
@@ -55,13 +72,13 @@ inline std::int64_t find_group(const table_view &view, const Hash &hash, const s
 	for (int i = 0; i < count; ++i) {
 		first[i] = read_link(*head[i]);
 		if (first[i])
-			__builtin_prefetch(first[i]);
+			fetch_entry(first[i], stride);
 	}
 	if constexpr (Second) {
 		for (int i = 0; i < count; ++i) {
 			if (first[i]) {
 				if (zelvarke_entry *second = read_link(first[i]->next))
-					__builtin_prefetch(second);
+					fetch_entry(second, stride);
 			}
 		}
 	}
