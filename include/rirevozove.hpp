@@ -83,6 +83,7 @@
 #error "RIREVOZOVE_CHECK_HOOKS is 0 or 1"
 #endif
 
+#include "rirevozove/detail/abi.hpp"
 #include "rirevozove/detail/batch.hpp"
 #include "rirevozove/detail/chain.hpp"
 #include "rirevozove/detail/dispatch.hpp"
@@ -106,12 +107,11 @@
 
 #include "rirevozove.h"
 
-namespace rirevozove {
 /* The layer's templates are compiled into the caller for its record types:
  * their names carry the same ABI version as the detail layer they run
- * (docs/abi.md), so that two shared objects built against different
- * versions keep their instantiations apart. */
-inline namespace abi_v1 {
+ * (rirevozove/detail/abi.hpp, docs/abi.md), so that two shared objects
+ * built against different versions keep their instantiations apart. */
+RIREVOZOVE_BEGIN
 
 /**
  * struct keyed - asks the deprecated table constructor for a keyed table;
@@ -713,7 +713,6 @@ private:
 };
 
 } // namespace hooks_checked or hooks_unchecked
-} // namespace abi_v1
-} // namespace rirevozove
+RIREVOZOVE_END
 
 #endif /* RIREVOZOVE_HPP */

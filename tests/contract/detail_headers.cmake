@@ -1,33 +1,16 @@
-# Every header of the detail layer says that it is compiled into callers,
-# and every namespace it opens is the one inline ABI namespace, so that a
-# change of that namespace (docs/abi.md) cannot miss a header.
+# Every header of the detail layer says that it is compiled into callers.
+# (detail_tags.cmake checks that every name it declares is in the ABI
+# namespace.)
 #   cmake -DDETAIL_DIR=<include/rirevozove/detail> -P detail_headers.cmake
 cmake_minimum_required(VERSION 3.25)
 file(GLOB headers ${DETAIL_DIR}/*.hpp)
 if(NOT headers)
   message(FATAL_ERROR "no headers in ${DETAIL_DIR}")
 endif()
-set(abi_namespaces "")
 foreach(header IN LISTS headers)
   get_filename_component(name ${header} NAME)
   file(STRINGS ${header} lines)
   if(NOT "/* Compiled into callers: part of the ABI, see docs/abi.md. */" IN_LIST lines)
     message(SEND_ERROR "${name} does not say that it is compiled into callers")
   endif()
-  list(FILTER lines INCLUDE REGEX "^[ \t]*(inline[ \t]+)?namespace[ \t]")
-  if(NOT lines)
-    message(SEND_ERROR "${name} opens no namespace")
-  endif()
-  foreach(line IN LISTS lines)
-    if(line MATCHES "^namespace rirevozove::detail::inline (abi_v[0-9]+) {$")
-      list(APPEND abi_namespaces ${CMAKE_MATCH_1})
-    else()
-      message(SEND_ERROR "${name} opens a namespace other than rirevozove::detail::inline abi_vN: ${line}")
-    endif()
-  endforeach()
 endforeach()
-list(REMOVE_DUPLICATES abi_namespaces)
-list(LENGTH abi_namespaces count)
-if(NOT count EQUAL 1)
-  message(SEND_ERROR "the detail headers open different ABI namespaces: ${abi_namespaces}")
-endif()

@@ -51,6 +51,7 @@
 #undef memory_order_seq_cst
 
 #include <rirevozove.h>
+#include <rirevozove/detail/abi.hpp>
 
 namespace rirevozove::model {
 
@@ -223,7 +224,7 @@ inline bool planted_store(word<T> &w, T value, rl::memory_order &order) noexcept
 
 } // namespace rirevozove::model
 
-namespace rirevozove::detail::inline abi_v1 {
+RIREVOZOVE_DETAIL_BEGIN
 
 /* The detail layer's shared_word, as the model checker runs it. */
 template <typename T> class shared_word {
@@ -251,6 +252,6 @@ private:
 	model::word<T> &word_;
 };
 
-} // namespace rirevozove::detail::inline abi_v1
+RIREVOZOVE_DETAIL_END
 
 #define RIREVOZOVE_MODEL_SHARED_WORD 1

@@ -13,11 +13,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "abi.hpp"
 #include "chain.hpp"
 #include "entry.hpp"
 #include "view.hpp"
 
-namespace rirevozove::detail::inline abi_v1 {
+RIREVOZOVE_DETAIL_BEGIN
 
 /*
  * Batched lookup. A single lookup waits on two dependent cache misses, the
@@ -142,6 +143,6 @@ inline std::int64_t find_batch(const table_view &view, const Hash &hash,
 #pragma GCC diagnostic pop
 #endif
 
-} // namespace rirevozove::detail::inline abi_v1
+RIREVOZOVE_DETAIL_END
 
 #endif /* RIREVOZOVE_DETAIL_BATCH_HPP */

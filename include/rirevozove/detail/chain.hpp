@@ -21,11 +21,12 @@
 #include <atomic>
 #include <cstdint>
 
+#include "abi.hpp"
 #include "entry.hpp"
 #include "keys.hpp"
 #include "view.hpp"
 
-namespace rirevozove::detail::inline abi_v1 {
+RIREVOZOVE_DETAIL_BEGIN
 
 /*
  * The walk. It compares each entry by its policy while the policy is
@@ -344,6 +345,6 @@ inline zelvarke_stats measure_spread(const table_view &view) noexcept
 	return stats;
 }
 
-} // namespace rirevozove::detail::inline abi_v1
+RIREVOZOVE_DETAIL_END
 
 #endif /* RIREVOZOVE_DETAIL_CHAIN_HPP */

@@ -19,12 +19,13 @@
 
 #include <cstdint>
 
+#include "abi.hpp"
 #include "entry.hpp"
 #include "hash.hpp"
 #include "keys.hpp"
 #include "view.hpp"
 
-namespace rirevozove::detail::inline abi_v1 {
+RIREVOZOVE_DETAIL_BEGIN
 
 /**
  * struct table_hash - which hash a table's buckets come from
@@ -65,6 +66,6 @@ template <int Words, typename Table, typename Action>
 	return action(fixed_length_keys<Words>{}, table.view(), xor_hash{});
 }
 
-} // namespace rirevozove::detail::inline abi_v1
+RIREVOZOVE_DETAIL_END
 
 #endif /* RIREVOZOVE_DETAIL_DISPATCH_HPP */

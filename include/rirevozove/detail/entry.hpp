@@ -23,7 +23,9 @@
 
 #include <rirevozove.h>
 
-namespace rirevozove::detail::inline abi_v1 {
+#include "abi.hpp"
+
+RIREVOZOVE_DETAIL_BEGIN
 
 inline constexpr unsigned state_free = ZELVARKE_STATE_FREE;
 inline constexpr unsigned state_linked = ZELVARKE_STATE_LINKED;
@@ -177,6 +179,6 @@ inline const std::uint32_t *key_of(const zelvarke_entry *entry) noexcept
 	return reinterpret_cast<const std::uint32_t *>(entry + 1);
 }
 
-} // namespace rirevozove::detail::inline abi_v1
+RIREVOZOVE_DETAIL_END
 
 #endif /* RIREVOZOVE_DETAIL_ENTRY_HPP */

@@ -41,7 +41,9 @@
 
 #include <cstdint>
 
-namespace rirevozove::detail::inline abi_v1 {
+#include "abi.hpp"
+
+RIREVOZOVE_DETAIL_BEGIN
 
 constexpr std::uint32_t rotate_left(std::uint32_t x, int bits)
 {
@@ -132,6 +134,6 @@ constexpr std::uint32_t halfsiphash(std::uint64_t seed, const std::uint32_t *wor
 	return s.finish<1, 3>(Words);
 }
 
-} // namespace rirevozove::detail::inline abi_v1
+RIREVOZOVE_DETAIL_END
 
 #endif /* RIREVOZOVE_DETAIL_HALFSIPHASH_HPP */

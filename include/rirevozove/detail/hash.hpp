@@ -19,9 +19,10 @@
 
 #include <cstdint>
 
+#include "abi.hpp"
 #include "halfsiphash.hpp"
 
-namespace rirevozove::detail::inline abi_v1 {
+RIREVOZOVE_DETAIL_BEGIN
 
 /**
  * struct xor_hash - the exclusive-or of the key words, the tables' own hash
@@ -107,6 +108,6 @@ inline std::uint32_t fast_mod(std::uint32_t dividend, std::uint64_t reciprocal,
 #endif
 }
 
-} // namespace rirevozove::detail::inline abi_v1
+RIREVOZOVE_DETAIL_END
 
 #endif /* RIREVOZOVE_DETAIL_HASH_HPP */

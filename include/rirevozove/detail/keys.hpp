@@ -24,11 +24,12 @@
 #include <cstring>
 #include <type_traits>
 
+#include "abi.hpp"
 #include "entry.hpp"
 #include "hash.hpp"
 #include "view.hpp"
 
-namespace rirevozove::detail::inline abi_v1 {
+RIREVOZOVE_DETAIL_BEGIN
 
 /** compare_key() - -1, 0 or 1 as @entry's own key is below, equal to or above @key */
 inline int compare_key(const zelvarke_entry *entry, const std::uint32_t *key) noexcept
@@ -179,6 +180,6 @@ template <int W> struct fixed_length_keys {
 	}
 };
 
-} // namespace rirevozove::detail::inline abi_v1
+RIREVOZOVE_DETAIL_END
 
 #endif /* RIREVOZOVE_DETAIL_KEYS_HPP */

@@ -21,9 +21,10 @@
 
 #include <rirevozove.h>
 
+#include "abi.hpp"
 #include "hash.hpp"
 
-namespace rirevozove::detail::inline abi_v1 {
+RIREVOZOVE_DETAIL_BEGIN
 
 /* The table header: the registry link, then four 32-bit words; the bucket
  * heads follow it directly. */
@@ -81,6 +82,6 @@ constexpr table_view empty_view(std::int32_t key_words) noexcept
 	return {nullptr, const_cast<zelvarke_entry **>(no_bucket), reciprocal_of(1), 1, key_words};
 }
 
-} // namespace rirevozove::detail::inline abi_v1
+RIREVOZOVE_DETAIL_END
 
 #endif /* RIREVOZOVE_DETAIL_VIEW_HPP */

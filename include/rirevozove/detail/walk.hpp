@@ -12,10 +12,11 @@
 
 #include <cstdint>
 
+#include "abi.hpp"
 #include "entry.hpp"
 #include "view.hpp"
 
-namespace rirevozove::detail::inline abi_v1 {
+RIREVOZOVE_DETAIL_BEGIN
 
 /*
  * A walk touches every entry once, each a likely cache miss that the caller
@@ -81,6 +82,6 @@ inline walk_position walk_step(const table_view &view, walk_position at) noexcep
 	return walk_from(view, at.bucket + 1);
 }
 
-} // namespace rirevozove::detail::inline abi_v1
+RIREVOZOVE_DETAIL_END
 
 #endif /* RIREVOZOVE_DETAIL_WALK_HPP */
