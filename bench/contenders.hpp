@@ -29,6 +29,7 @@
 #include "records.hpp"
 #include "rirevozove.h"
 #include "rirevozove.hpp"
+#include "rirevozove/inline.h"
 #include "workload.hpp"
 
 namespace bench {
@@ -57,6 +58,8 @@ template <int W, shape S> struct library_tables {
 	zelvarke_table *table;
 	table_view view;
 	cxx_table cxx;
+	// The handle a C caller of rirevozove/inline.h keeps for the table.
+	zelvarke_lookup lookup;
 	// A copy of the bucket heads on 4 KiB pages and a view that reads it:
 	// the same chains, reached through small pages. Valid while the table
 	// holds what it held when copied, as it does between benchmarks (churn
@@ -75,6 +78,7 @@ template <int W, shape S> struct library_tables {
 			fill(spares[i], &w.spares[i * W], 0);
 		for (record &r : records)
 			zelvarke_insert(table, &r.hook.entry);
+		zelvarke_init_lookup(&lookup, table, W);
 		small_page_heads.assign(view.heads, view.heads + view.bucket_count);
 		small_page_view = view;
 		small_page_view.heads = small_page_heads.data();
@@ -169,6 +173,25 @@ template <int W, shape S> struct c_find_per_key {
 		zelvarke_entry *found[batch_size];
 		for (int i = 0; i < batch_size; ++i)
 			found[i] = zelvarke_find(lib.table, keys + i * W);
+		return lib.sum_payloads(found, batch_size);
+	}
+};
+
+// The library's lookups compiled into a C caller (rirevozove/inline.h),
+// through the handle it keeps for the table. (Compiled here as C++, which
+// the header allows: the same code as a C file's.)
+template <int W, shape S> struct c_inline {
+	library_tables<W, S> &lib;
+
+	const std::uint32_t *find(const std::uint32_t *key)
+	{
+		return lib.payload(zelvarke_lookup_find(&lib.lookup, key, W));
+	}
+	std::uint64_t batch(const std::uint32_t *keys)
+	{
+		zelvarke_entry *found[batch_size];
+		for (int i = 0; i < batch_size; ++i)
+			found[i] = zelvarke_lookup_find(&lib.lookup, keys + i * W, W);
 		return lib.sum_payloads(found, batch_size);
 	}
 };

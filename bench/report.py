@@ -158,6 +158,7 @@ def targets(table, counts):
 
 LOOKUP_NAMES = {
     "c": "rirevozove C",
+    "c-inline": "C, inline (rirevozove/inline.h)",
     "cxx": "rirevozove C++",
     "inline": "inline limit",
     "inline-4k": "inline, heads on 4 KiB pages",
@@ -170,9 +171,9 @@ LOOKUP_NAMES = {
     "c-batch": "zelvarke_find_batch",
     "cxx-batch": "C++ find_batch",
 }
-SINGLE = ["c", "cxx", "inline", "inline-4k", "plain", "boost-xor", "boost", "uthash",
+SINGLE = ["c", "c-inline", "cxx", "inline", "inline-4k", "plain", "boost-xor", "boost", "uthash",
           "std-map", "absl-map"]
-BATCH = ["c-batch", "cxx-batch", "inline", "inline-4k", "c"]
+BATCH = ["c-batch", "cxx-batch", "inline", "inline-4k", "c", "c-inline"]
 LOOKUP_OPERATIONS = {
     "find_hit": SINGLE, "find_miss": SINGLE, "find_dependent": SINGLE,
     "churn": SINGLE, "reinsert": SINGLE, "build": SINGLE, "iterate": SINGLE,
@@ -183,6 +184,8 @@ NET = "instructions net of the loop"
 FIND_TARGETS = [
     ("C++ find ≤ 1.0× Boost.Intrusive (XOR)", "find", "cxx", "boost-xor", 1.0),
     ("C++ find ≤ 1.1× inline", "find", "cxx", "inline", 1.1),
+    ("inline C lookup ≤ 1.1× inline", "find", "c-inline", "inline", 1.1),
+    (f"inline C lookup ≤ 1.05× inline, {NET}", "find", "c-inline", "inline", 1.05),
     ("zelvarke_find ≤ 1.25× plain call", "find", "c", "plain", 1.25),
     (f"zelvarke_find ≤ 1.3× plain call, {NET}", "find", "c", "plain", 1.3),
     ("zelvarke_find_batch ≤ 0.8× inline loop (N ≥ 2 M)", "batch", "c-batch", "inline", 0.8,

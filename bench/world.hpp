@@ -39,6 +39,7 @@ template <int W, shape S> struct world {
 	void agree()
 	{
 		c_calls<W, S> c{lib};
+		c_inline<W, S> c_in{lib};
 		cxx_layer<W, S> cxx{lib};
 		inline_limit<W, S> in{lib};
 		plain_call<W, S> plain{lib};
@@ -47,7 +48,8 @@ template <int W, shape S> struct world {
 				const std::uint32_t *key = &(*keys)[i];
 				const std::uint32_t *found = c.find(key);
 				const bool hit = keys == &w.hits;
-				if ((found != nullptr) != hit || cxx.find(key) != found ||
+				if ((found != nullptr) != hit || c_in.find(key) != found ||
+				    cxx.find(key) != found ||
 				    in.find(key) != found || plain.find(key) != found ||
 				    (boost_xor.find(key) != nullptr) != hit ||
 				    (boost_default.find(key) != nullptr) != hit ||
@@ -79,6 +81,7 @@ template <int W, shape S, typename Visit> void for_each_contender(Visit &&visit)
 {
 	using wd = world<W, S>;
 	visit("c", answer<everything>{}, [](wd &w) { return c_calls<W, S>{w.lib}; });
+	visit("c-inline", answer<chases>{}, [](wd &w) { return c_inline<W, S>{w.lib}; });
 	visit("cxx", answer<everything>{}, [](wd &w) { return cxx_layer<W, S>{w.lib}; });
 	visit("inline", answer<everything>{}, [](wd &w) { return inline_limit<W, S>{w.lib}; });
 	// Reads a copy of the heads, which stays true only while no writer
@@ -104,6 +107,7 @@ template <int W, shape S, typename Visit> void for_each_batch(Visit &&visit)
 	visit("inline", [](wd &w) { return inline_limit<W, S>{w.lib}; });
 	visit("inline-4k", [](wd &w) { return inline_small_pages<W, S>{w.lib}; });
 	visit("c", [](wd &w) { return c_find_per_key<W, S>{w.lib}; });
+	visit("c-inline", [](wd &w) { return c_inline<W, S>{w.lib}; });
 }
 
 } // namespace bench

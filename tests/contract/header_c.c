@@ -1,6 +1,8 @@
-/* The public header as a C caller sees it, compiled as C99 and C11 with
- * every warning an error: a record embeds an entry with its key behind it. */
+/* The public headers as a C caller sees them, compiled as C99 and C11 with
+ * every warning an error: a record embeds an entry with its key behind it,
+ * and lookups run inline through a handle. */
 #include "rirevozove.h"
+#include "rirevozove/inline.h"
 
 struct flow {
 	int id;
@@ -42,4 +44,17 @@ int header_c_count_after_removing(zelvarke_table *t)
 		seen++;
 	}
 	return seen;
+}
+
+/* The inline lookups, for a key length of the caller's. */
+zelvarke_entry *header_c_inline_find(zelvarke_table *t, const uint32_t *key, int *context);
+
+zelvarke_entry *header_c_inline_find(zelvarke_table *t, const uint32_t *key, int *context)
+{
+	zelvarke_lookup lookup;
+
+	zelvarke_init_lookup(&lookup, t, 4);
+	if (!zelvarke_lookup_contains(&lookup, key, 4))
+		return zelvarke_lookup_find(&lookup, key, 4);
+	return zelvarke_lookup_find_context(&lookup, key, 4, context);
 }

@@ -1,6 +1,7 @@
 // The public header as a C++ caller sees it, compiled as C++17 and C++20
 // with every warning an error.
 #include "rirevozove.h"
+#include "rirevozove/inline.h" // C's inline lookups, which C++ may call too
 #if __cplusplus >= 202002L
 #include "rirevozove.hpp" // the typed layer needs C++20
 #endif
@@ -45,4 +46,14 @@ int header_cxx_count_after_removing(zelvarke_table *t)
 		++seen;
 	}
 	return seen;
+}
+
+zelvarke_entry *header_cxx_inline_find(zelvarke_table *t, const std::uint32_t *key);
+zelvarke_entry *header_cxx_inline_find(zelvarke_table *t, const std::uint32_t *key)
+{
+	zelvarke_lookup lookup;
+	zelvarke_init_lookup(&lookup, t, 4);
+	int context = 0;
+	return zelvarke_lookup_contains(&lookup, key, 4) ? zelvarke_lookup_find(&lookup, key, 4)
+							  : zelvarke_lookup_find_context(&lookup, key, 4, &context);
 }

@@ -1,7 +1,9 @@
 // A C++ caller with a strict warning set (see CMakeLists.txt): the typed
-// layer and the C macros in ordinary use must not make it warn, with the
-// hook checks on and off. Compiled, never run.
+// layer, the C macros and C's inline lookups in ordinary use must not make
+// it warn, with the hook checks on and off (and the inline lookups' checks
+// with them, by NDEBUG). Compiled, never run.
 #include "rirevozove.hpp"
+#include "rirevozove/inline.h"
 
 #include <array>
 #include <cstddef>
@@ -84,4 +86,18 @@ std::uint32_t strict_c_macros(zelvarke_table *table, const c_flow *constant)
 			++sum;
 	}
 	return sum;
+}
+
+std::uint32_t strict_c_inline_lookups(zelvarke_table *table, const c_flow *constant);
+std::uint32_t strict_c_inline_lookups(zelvarke_table *table, const c_flow *constant)
+{
+	zelvarke_lookup lookup;
+	std::uint32_t sum = static_cast<std::uint32_t>(zelvarke_init_lookup(&lookup, table, 4));
+	const zelvarke_lookup copy = lookup;
+	const std::uint32_t *key = ZELVARKE_ENTRY_KEY(&constant->entry);
+	int context = 0;
+	sum += zelvarke_lookup_find(&copy, key, 4) != nullptr ? 1u : 0u;
+	sum += zelvarke_lookup_find_context(&copy, key, 4, &context) != nullptr ? 1u : 0u;
+	sum += static_cast<std::uint32_t>(zelvarke_lookup_contains(&lookup, constant->key, 4));
+	return sum + static_cast<std::uint32_t>(context);
 }

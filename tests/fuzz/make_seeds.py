@@ -10,6 +10,14 @@ TABLES = 8
 def op(code, table=0):
     return bytes([(table << 4) | code])
 
+def word_bytes(words):
+    """Key words as the target reads them: one byte for 0 to 7, else 200
+    and four bytes; at most 15 words."""
+    out = bytearray()
+    for w in words[:15]:
+        out += bytes([w]) if w < 8 else bytes([200]) + w.to_bytes(4, "big")
+    return bytes(out)
+
 def seeds():
     rnd = random.Random(2026)
     out = {}
@@ -90,6 +98,66 @@ def seeds():
     prog += op(12, 2) + bytes([0, 0]) + op(11, 2) + bytes([0]) + op(14, 2) + op(7, 2)
     prog += op(12, 2) + bytes([1, 0]) + op(10, 2) + op(13, 2)
     out["write-side-behind-an-equal-key"] = bytes(prog)
+    # Every program runs a second time on the second set of tables, whose
+    # key lengths the first lacks; these fill each of them with keys of its
+    # own length, look them up, walk and empty them (exclusive-or 0 to 7,
+    # keyed 8 to 15).
+    second = random.Random(2028)
+    lengths = [3, 3, 5, 6, 7, 8, 11, 14]
+    for t in range(2 * TABLES):
+        kw = lengths[t % TABLES]
+        prog = bytearray()
+        for r in range(12):
+            prog += op(0) + bytes([r, kw, r]) + bytes(second.randrange(8) for _ in range(kw + 1))
+            prog += op(1, t) + bytes([r])
+        for r in range(12):
+            prog += op(3, t) + bytes([r]) + op(4, t) + bytes([r])
+            prog += op(3, t) + bytes([200, 1, 2, 3, 4, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8])
+        prog += op(7, t) + op(10, t) + op(8, t) + bytes([1]) + op(10, t)
+        out[f"second-set-fill-{t}"] = bytes(prog)
+    # One chain (table 1 of the second set: 3 words, one bucket) of keys
+    # mostly of its length, some of others ahead of them, looked up while
+    # entries are removed from it and put back.
+    prog = bytearray()
+    for r in range(16):
+        kw = 3 if r % 3 else r % 5
+        prog += op(0) + bytes([r, kw, 0]) + bytes([r % 4, r % 2, r % 3, 1, 0, 0])
+        prog += op(1, 1) + bytes([r])
+    for r in range(16):
+        prog += op(3, 1) + bytes([r]) + op(4, 1) + bytes([15 - r])
+        prog += op(6, 1) + bytes([(r * 7) % 16]) + op(3, 1) + bytes([(r * 7 + 1) % 16])
+        prog += op(2, 1) + bytes([(r * 7) % 16])
+    prog += op(7, 1) + op(10, 1)
+    out["second-set-mixed-lengths"] = bytes(prog)
+    # Twins in every exclusive-or table of both sets, keys that share a
+    # bucket and differ only at their end: in their last two words, by the
+    # same bits (which keeps the exclusive-or), or in the last word alone,
+    # by a multiple of the bucket count in bits the others leave clear
+    # (which keeps the remainder). Each must find its own record.
+    twins = random.Random(2029)
+    sets = (("first", [1, 2, 2, 4, 15, 0, 1, 4], [1, 2, 7, 16, 13, 8, 31, 64]),
+            ("second", lengths, [5, 1, 11, 4, 9, 32, 3, 17]))
+    for name, set_lengths, buckets in sets:
+        for t in range(TABLES):
+            kw = set_lengths[t]
+            if kw < 1:
+                continue
+            prog = bytearray()
+            for r in range(0, 12, 2):
+                key = [twins.randrange(8) for _ in range(kw)]
+                twin = list(key)
+                if r < 6 and kw >= 2:
+                    twin[kw - 2] ^= 1
+                    twin[kw - 1] ^= 1
+                else:
+                    twin[kw - 1] ^= buckets[t] << 20
+                for record, words in ((r, key), (r + 1, twin)):
+                    prog += op(0) + bytes([record, kw, record]) + word_bytes(words + [0])
+                    prog += op(1, t) + bytes([record])
+            for r in range(12):
+                prog += op(3, t) + bytes([r]) + op(4, t) + bytes([r])
+            prog += op(10, t)
+            out[f"twins-{name}-set-{t}"] = bytes(prog)
     return out
 
 if __name__ == "__main__":

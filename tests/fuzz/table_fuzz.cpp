@@ -1,7 +1,11 @@
 // Differential fuzzing: the input is read as a program of operations on a
 // few tables of different shapes, with the exclusive-or hash and keyed, and
 // every answer the library gives is compared with a plain model of what
-// each table should hold. Any disagreement aborts.
+// each table should hold. Any disagreement aborts. Every lookup is asked
+// of the exported calls and of the inline lookups that C callers compile
+// (rirevozove/inline.h, compiled as C in inline_lookups.c), which must
+// give the same answers. The program runs twice, on two sets of table
+// shapes: the key lengths of the second are those the first lacks.
 //
 // The model keeps each bucket's chain in order, newest first, so that it
 // can predict find, removal, iteration, find-or-insert, replacement, a
@@ -15,6 +19,7 @@
 #include <cstring>
 #include <vector>
 
+#include "inline_lookups.h"
 #include "rirevozove.h"
 #include "rirevozove/detail/halfsiphash.hpp"
 
@@ -45,19 +50,31 @@ struct shape {
 	std::uint64_t seed = 0;
 };
 
-// The same shapes twice: hashed by exclusive-or, then keyed (the high
-// nibble of an operation byte picks the table).
+// Two sets of sixteen tables, one set a run of the program (the high nibble
+// of an operation byte picks the table in it); in each the same shapes
+// twice, hashed by exclusive-or, then keyed.
 constexpr shape shapes[] = {
 	{1, 1}, {2, 2}, {7, 2}, {16, 4}, {13, 15}, {8, 0}, {31, 1}, {64, 4},
 	{1, 1, true, 0}, {2, 2, true, ~std::uint64_t{0}}, {7, 2, true, 1},
 	{16, 4, true, 0x0706050403020100}, {13, 15, true, 0xfedcba9876543210},
-	{8, 0, true, 5}, {31, 1, true, 0x8000000000000000}, {64, 4, true, 0xffffffff}};
+	{8, 0, true, 5}, {31, 1, true, 0x8000000000000000}, {64, 4, true, 0xffffffff},
+	{5, 3}, {1, 3}, {11, 5}, {4, 6}, {9, 7}, {32, 8}, {3, 11}, {17, 14},
+	{5, 3, true, 3}, {1, 3, true, 0x0123456789abcdef}, {11, 5, true, 0}, {4, 6, true, 7},
+	{9, 7, true, ~std::uint64_t{1}}, {32, 8, true, 0x5555aaaa5555aaaa}, {3, 11, true, 2},
+	{17, 14, true, 0x00000000ffffffff}};
 constexpr int table_count = sizeof shapes / sizeof shapes[0];
+constexpr int tables_per_run = 16;
+static_assert(table_count % tables_per_run == 0);
 
 struct model_table {
 	zelvarke_table *table;
 	std::vector<std::vector<int>> chains; // record indices, newest first
 	int count = 0;
+	// For the inline lookups: a handle made for the table's key length,
+	// and one made for another length, whose lookups make the exported
+	// calls.
+	zelvarke_lookup lookup;
+	zelvarke_lookup other_length;
 };
 
 record records[record_count];
@@ -136,6 +153,11 @@ void set_up_once()
 		EXPECT(tables[t].table);
 		tables[t].chains.assign(
 			static_cast<std::size_t>(shapes[t].bucket_count), {});
+		const bool inline_path = !s.keyed && s.key_words >= 1;
+		EXPECT(zelvarke_init_lookup(&tables[t].lookup, tables[t].table, s.key_words) ==
+		       (inline_path ? 1 : 0));
+		EXPECT(zelvarke_init_lookup(&tables[t].other_length, tables[t].table,
+					    s.key_words % max_words + 1) == 0);
 	}
 	for (record &r : records)
 		zelvarke_init_entry(&r.entry, &r, 0, 1);
@@ -196,6 +218,21 @@ void read_key(reader &in, std::uint32_t *key)
 	}
 }
 
+// The inline lookups of table t answer key as the model does (expected,
+// in bucket), through both of its handles.
+void expect_inline_lookups(int t, const std::uint32_t *key, zelvarke_entry *expected, int bucket)
+{
+	for (const zelvarke_lookup *lookup : {&tables[t].lookup, &tables[t].other_length}) {
+		const int words = lookup->key_words;
+		int context = -7;
+		EXPECT(inline_find(lookup, key, words) == expected);
+		EXPECT(inline_find_context(lookup, key, words, &context) == expected);
+		EXPECT(context == bucket);
+		EXPECT(inline_contains(lookup, key, words) == (expected != nullptr));
+		EXPECT(inline_find_any_length(lookup, key, words) == expected);
+	}
+}
+
 // The entry a find of key in table t must return, by the model.
 zelvarke_entry *model_find(int t, const std::uint32_t *key)
 {
@@ -219,6 +256,7 @@ void op_find(int t, reader &in, bool with_context)
 		EXPECT(zelvarke_find(m.table, key) == expected);
 	}
 	EXPECT(zelvarke_keys_to_index(m.table, key) == bucket);
+	expect_inline_lookups(t, key, expected, bucket);
 }
 
 void op_remove_by_key(int t, const std::uint32_t *key)
@@ -431,6 +469,8 @@ void op_find_batch(int t)
 		zelvarke_entry *expected = model_find(t, keys + i * stride);
 		EXPECT(out[i] == expected);
 		expected_found += expected != nullptr;
+		expect_inline_lookups(t, keys + i * stride, expected,
+				      model_bucket(shapes[t], keys + i * stride));
 	}
 	EXPECT(found == expected_found);
 }
@@ -453,15 +493,13 @@ void empty_all()
 	}
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+// One run of the program on the set of tables from table first on.
+void run(const std::uint8_t *data, std::size_t size, int first)
 {
-	set_up_once();
 	reader in{data, size};
 	while (in.size) {
 		std::uint8_t op = in.byte();
-		int t = (op >> 4) % table_count;
+		int t = first + (op >> 4) % tables_per_run;
 		switch ((op & 15) % 15) {
 		case 0: op_set_key(in); break;
 		case 1:
@@ -490,7 +528,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 		}
 		EXPECT(tables[t].table->entry_count == tables[t].count);
 	}
-	op_check(0);
+	op_check(first);
 	empty_all();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+	set_up_once();
+	for (int first = 0; first < table_count; first += tables_per_run)
+		run(data, size, first);
 	return 0;
 }
