@@ -24,7 +24,7 @@ namespace bench {
 
 using table_view = rirevozove::detail::table_view;
 using rirevozove::detail::xor_hash;
-template <int W> using key_length = rirevozove::detail::fixed_length_keys<W>;
+template <int W> using key_length = rirevozove::detail::length_checked_keys<W>;
 
 inline table_view view_of(zelvarke_table *table)
 {

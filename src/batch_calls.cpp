@@ -3,7 +3,7 @@
 #include "kind_dispatch.hpp"
 #include "rirevozove/detail/batch.hpp"
 
-using rirevozove::with_table;
+using rirevozove::dispatch_read;
 using rirevozove::detail::table_view;
 namespace detail = rirevozove::detail;
 
@@ -14,7 +14,7 @@ int zelvarke_find_batch(zelvarke_table *table, const std::uint32_t *keys,
 {
 	if (!table || !keys || !out || count < 1)
 		return 0;
-	return with_table(table, [=](auto policy, const table_view &view, const auto &hash) {
+	return dispatch_read(table, [=](auto policy, const table_view &view, const auto &hash) {
 		return static_cast<int>(detail::find_batch<decltype(policy)>(
 			view, hash, keys, count,
 			[out](std::int64_t i, zelvarke_entry *e) { out[i] = e; }));

@@ -5,9 +5,9 @@
 #include "kind_dispatch.hpp"
 #include "rirevozove/detail/chain.hpp"
 
-using rirevozove::with_table;
-using rirevozove::with_table_link;
-using rirevozove::with_table_write;
+using rirevozove::dispatch_read;
+using rirevozove::dispatch_link;
+using rirevozove::dispatch_write;
 using rirevozove::detail::table_view;
 namespace detail = rirevozove::detail;
 
@@ -17,8 +17,8 @@ int zelvarke_insert(zelvarke_table *table, zelvarke_entry *entry)
 {
 	if (!table || !entry)
 		return 0;
-	rirevozove::checked::entry_to_link("zelvarke_insert", table, entry);
-	return with_table_link(table, entry, [=](auto policy, const table_view &view, const auto &hash) {
+	rirevozove::checked::require_linkable("zelvarke_insert", table, entry);
+	return dispatch_link(table, entry, [=](auto policy, const table_view &view, const auto &hash) {
 		return detail::insert<decltype(policy)>(view, hash, entry);
 	});
 }
@@ -27,8 +27,8 @@ zelvarke_entry *zelvarke_find_or_insert(zelvarke_table *table, zelvarke_entry *e
 {
 	if (!table || !entry)
 		return nullptr;
-	rirevozove::checked::entry_to_link("zelvarke_find_or_insert", table, entry);
-	return with_table_link(table, entry, [=](auto policy, const table_view &view, const auto &hash) {
+	rirevozove::checked::require_linkable("zelvarke_find_or_insert", table, entry);
+	return dispatch_link(table, entry, [=](auto policy, const table_view &view, const auto &hash) {
 		return detail::find_or_insert<decltype(policy)>(view, hash, entry);
 	});
 }
@@ -37,8 +37,8 @@ int zelvarke_replace(zelvarke_table *table, zelvarke_entry *entry, zelvarke_entr
 {
 	if (!table || !entry)
 		return 0;
-	rirevozove::checked::entry_to_link("zelvarke_replace", table, entry);
-	return with_table_link(table, entry, [=](auto policy, const table_view &view, const auto &hash) {
+	rirevozove::checked::require_linkable("zelvarke_replace", table, entry);
+	return dispatch_link(table, entry, [=](auto policy, const table_view &view, const auto &hash) {
 		return detail::replace<decltype(policy)>(view, hash, entry, replaced);
 	});
 }
@@ -48,7 +48,7 @@ zelvarke_entry *zelvarke_find_context(zelvarke_table *table,
 {
 	if (!table || !key)
 		return nullptr;
-	return with_table(table, [=](auto policy, const table_view &view, const auto &hash) {
+	return dispatch_read(table, [=](auto policy, const table_view &view, const auto &hash) {
 		return detail::find<decltype(policy)>(view, hash, key, context);
 	});
 }
@@ -57,7 +57,7 @@ zelvarke_entry *zelvarke_find(zelvarke_table *table, const std::uint32_t *key)
 {
 	if (!table || !key)
 		return nullptr;
-	return with_table(table, [=](auto policy, const table_view &view, const auto &hash) {
+	return dispatch_read(table, [=](auto policy, const table_view &view, const auto &hash) {
 		return detail::find<decltype(policy)>(view, hash, key, nullptr);
 	});
 }
@@ -66,7 +66,7 @@ int zelvarke_remove_by_key(zelvarke_table *table, const std::uint32_t *key)
 {
 	if (!table || !key)
 		return 0;
-	return with_table_write(table, [=](auto policy, const table_view &view, const auto &hash) {
+	return dispatch_write(table, [=](auto policy, const table_view &view, const auto &hash) {
 		return detail::remove_by_key<decltype(policy)>(view, hash, key);
 	});
 }
@@ -75,8 +75,8 @@ int zelvarke_remove_entry(zelvarke_table *table, zelvarke_entry *entry)
 {
 	if (!table || !entry)
 		return 0;
-	rirevozove::checked::entry_to_unlink("zelvarke_remove_entry", table, entry);
-	return with_table_write(table, [=](auto policy, const table_view &view, const auto &hash) {
+	rirevozove::checked::require_unlinkable("zelvarke_remove_entry", table, entry);
+	return dispatch_write(table, [=](auto policy, const table_view &view, const auto &hash) {
 		return detail::remove_entry<decltype(policy)>(view, hash, entry);
 	});
 }

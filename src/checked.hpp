@@ -12,10 +12,11 @@
 //
 // Each exported call that takes an entry or a key length calls the check
 // for what it is about to do, with its own name, before it does anything:
-//   entry_to_link()     - an entry a call is to link (insert and the like);
-//   entry_to_unlink()   - an entry a call is to unlink by identity;
-//   table_key_length()  - the key length a table is created with;
-//   entry_key_length()  - the key length an entry is initialised with.
+//   require_linkable()         - an entry a call is to link (insert and the
+//                                like);
+//   require_unlinkable()       - an entry a call is to unlink by identity;
+//   require_table_key_length() - the key length a table is created with;
+//   require_entry_key_length() - the key length an entry is initialised with.
 // Nothing here is exported.
 #pragma once
 
@@ -69,7 +70,7 @@ inline constexpr std::size_t length_of(const char *text) noexcept
 // Whether entry is in the chain of its own key's bucket in table.
 inline bool in_its_chain(zelvarke_table *table, zelvarke_entry *entry) noexcept
 {
-	return with_table(table, [=](auto keys, const detail::table_view &view, const auto &hash) {
+	return dispatch_read(table, [=](auto keys, const detail::table_view &view, const auto &hash) {
 		const std::uint32_t index = decltype(keys)::index(view, hash, detail::key_of(entry));
 		for (zelvarke_entry *c = detail::read_link(view.heads[index]); c;
 		     c = detail::read_link(c->next)) {
@@ -80,22 +81,23 @@ inline bool in_its_chain(zelvarke_table *table, zelvarke_entry *entry) noexcept
 	});
 }
 
-inline void initialised(const char *call, const zelvarke_entry *entry) noexcept
+inline void require_initialised(const char *call, const zelvarke_entry *entry) noexcept
 {
 	const unsigned state = detail::state_of(entry);
 	if (state != detail::state_free && state != detail::state_linked)
 		fail(call, "entry was never initialised (its state is neither free nor linked)");
 }
 
-inline void same_key_length(const char *call, const zelvarke_table *table,
-			    const zelvarke_entry *entry) noexcept
+inline void require_same_key_length(const char *call, const zelvarke_table *table,
+				    const zelvarke_entry *entry) noexcept
 {
 	if (static_cast<std::int32_t>(detail::key_words_of(entry)) != table->key_words)
 		fail(call, "entry's key length differs from its table's");
 }
 
 /**
- * entry_to_link() - the obligations on an entry that @call is to link into @table
+ * require_linkable() - the obligations on an entry that @call is to link
+ * into @table
  *
  * The entry is initialised, has the table's key length, and is not linked
  * elsewhere: an entry marked linked must be in this table's chain for its
@@ -104,11 +106,12 @@ inline void same_key_length(const char *call, const zelvarke_table *table,
  * copied whole), or it is linked in another table: the message names both,
  * the copy first, as the likelier.
  */
-inline void entry_to_link(const char *call, zelvarke_table *table, zelvarke_entry *entry) noexcept
+inline void require_linkable(const char *call, zelvarke_table *table,
+			     zelvarke_entry *entry) noexcept
 {
 	if constexpr (enabled) {
-		initialised(call, entry);
-		same_key_length(call, table, entry);
+		require_initialised(call, entry);
+		require_same_key_length(call, table, entry);
 		if (detail::state_of(entry) == detail::state_linked && !in_its_chain(table, entry))
 			fail(call, "entry's state says linked but it is not in this table's "
 				   "chain: a copy of a linked record (initialise a copy's "
@@ -118,27 +121,29 @@ inline void entry_to_link(const char *call, zelvarke_table *table, zelvarke_entr
 }
 
 /**
- * entry_to_unlink() - the obligations on an entry that @call is to unlink from @table
+ * require_unlinkable() - the obligations on an entry that @call is to
+ * unlink from @table
  *
  * The entry is initialised, and a linked one has the table's key length.
  * A free entry is the call's to refuse.
  */
-inline void entry_to_unlink(const char *call, zelvarke_table *table,
-			    zelvarke_entry *entry) noexcept
+inline void require_unlinkable(const char *call, zelvarke_table *table,
+			       zelvarke_entry *entry) noexcept
 {
 	if constexpr (enabled) {
-		initialised(call, entry);
+		require_initialised(call, entry);
 		if (detail::state_of(entry) == detail::state_linked)
-			same_key_length(call, table, entry);
+			require_same_key_length(call, table, entry);
 	}
 }
 
 /**
- * table_key_length() - a table is created with a key length of 0 or more
+ * require_table_key_length() - a table is created with a key length of 0
+ * or more
  *
  * The default build accepts a negative one and puts every key in bucket 0.
  */
-inline void table_key_length(const char *call, int key_words) noexcept
+inline void require_table_key_length(const char *call, int key_words) noexcept
 {
 	if constexpr (enabled) {
 		if (key_words < 0)
@@ -147,11 +152,12 @@ inline void table_key_length(const char *call, int key_words) noexcept
 }
 
 /**
- * entry_key_length() - an entry is initialised with a key length of 0 to 15
+ * require_entry_key_length() - an entry is initialised with a key length of
+ * 0 to 15
  *
  * The default build keeps the low 4 bits of any other.
  */
-inline void entry_key_length(const char *call, int key_words) noexcept
+inline void require_entry_key_length(const char *call, int key_words) noexcept
 {
 	if constexpr (enabled) {
 		if (key_words < 0 || key_words > detail::max_key_words)

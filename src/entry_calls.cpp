@@ -47,7 +47,7 @@ void zelvarke_init_entry(zelvarke_entry *entry, void *data, int tag,
 {
 	if (!entry)
 		return;
-	rirevozove::checked::entry_key_length("zelvarke_init_entry", key_words);
+	rirevozove::checked::require_entry_key_length("zelvarke_init_entry", key_words);
 	entry->tag = static_cast<std::uint8_t>(tag);
 	entry->state = state_free;
 	entry->key_words = static_cast<unsigned>(key_words) & 0xFu;

@@ -4,7 +4,7 @@
 #include "table_block.hpp"
 
 using rirevozove::block_of;
-using rirevozove::checked::table_key_length;
+using rirevozove::checked::require_table_key_length;
 using rirevozove::create_table;
 
 extern "C" {
@@ -12,20 +12,20 @@ extern "C" {
 zelvarke_table *zelvarke_init_table_extended(int bucket_count, int key_words,
 					     const char *, int user_value)
 {
-	table_key_length("zelvarke_init_table_extended", key_words);
+	require_table_key_length("zelvarke_init_table_extended", key_words);
 	return create_table(bucket_count, key_words, user_value, {false, 0});
 }
 
 zelvarke_table *zelvarke_init_table_keyed(int bucket_count, int key_words, const char *,
 					  int user_value, std::uint64_t seed)
 {
-	table_key_length("zelvarke_init_table_keyed", key_words);
+	require_table_key_length("zelvarke_init_table_keyed", key_words);
 	return create_table(bucket_count, key_words, user_value, {true, seed});
 }
 
 zelvarke_table *zelvarke_init_table(int bucket_count, int key_words)
 {
-	table_key_length("zelvarke_init_table", key_words);
+	require_table_key_length("zelvarke_init_table", key_words);
 	return zelvarke_init_table_extended(bucket_count, key_words, "unknown", 0);
 }
 

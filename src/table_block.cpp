@@ -101,8 +101,8 @@ zelvarke_table *create_table(int bucket_count, int key_words, int user_value,
 		return nullptr;
 
 	block->seed = hash.keyed ? hash.seed : 0;
-	block->path = path_of(hash.keyed, key_words);
-	block->write_path = empty_write_path(block->path);
+	block->kind = kind_of(hash.keyed, key_words);
+	block->writer_kind = writer_kind_when_empty(block->kind);
 	block->bucket_reciprocal = detail::reciprocal_of(static_cast<std::uint32_t>(bucket_count));
 	zelvarke_table *table = &block->header;
 	table->bucket_count = bucket_count;

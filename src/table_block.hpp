@@ -25,11 +25,11 @@ inline constexpr std::size_t huge_block_from = 2 * huge_page;
 // bucket_reciprocal lets the bucket index be computed with two
 // multiplications instead of a division; it stays directly in front of the
 // header, where every lookup reads it. Before it, what the dispatcher reads
-// (kind_dispatch.hpp, table_kind.hpp): path, how the table hashes and the
+// (kind_dispatch.hpp, table_kind.hpp): kind, how the table hashes and the
 // class of its key length, written once when the table is made, which
-// every call reads; write_path, the same for the writer, which also says
+// every call reads; writer_kind, the same for the writer, which also says
 // whether every entry linked into the table has the table's key length. Only
-// the writer reads or writes write_path: an insert of an entry of another
+// the writer reads or writes writer_kind: an insert of an entry of another
 // length clears that for good, before the entry is linked. The keyed
 // hash's seed is read by keyed tables alone.
 //
@@ -41,12 +41,12 @@ inline constexpr std::size_t huge_block_from = 2 * huge_page;
 struct table_block {
 	table_block *older_block;
 	std::uint64_t seed;
-	std::uint8_t path;
-	std::uint8_t write_path;
+	std::uint8_t kind;
+	std::uint8_t writer_kind;
 	std::uint64_t bucket_reciprocal;
 	zelvarke_table header;
 
-	bool keyed() const { return (path & path_keyed) != 0; }
+	bool keyed() const { return (kind & kind_keyed) != 0; }
 };
 
 static_assert(offsetof(table_block, header) ==
@@ -54,8 +54,8 @@ static_assert(offsetof(table_block, header) ==
 static_assert(offsetof(table_block, header) + sizeof(zelvarke_table) <= cache_line);
 // The gdb printers (tools/gdb/rirevozove_printers.py) tell a keyed table
 // by this byte and bit, read 16 bytes in front of the header.
-static_assert(offsetof(table_block, header) - offsetof(table_block, path) == 16);
-static_assert(path_keyed == 8);
+static_assert(offsetof(table_block, header) - offsetof(table_block, kind) == 16);
+static_assert(kind_keyed == 8);
 
 // The block whose header callers hold.
 inline table_block *block_of(const zelvarke_table *table)

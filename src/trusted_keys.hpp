@@ -8,7 +8,7 @@
 namespace rirevozove {
 
 /**
- * struct uniform_length_keys - the key policy for a table of W key words
+ * struct length_trusted_keys - the key policy for a table of W key words
  * all of whose entries have W words
  *
  * For the writer alone, which knows that every entry it finds in a chain is
@@ -16,10 +16,10 @@ namespace rirevozove {
  * every one has W words: a chained entry is compared without a check, and
  * an entry's state and length byte is written whole.
  */
-template <int W> struct uniform_length_keys : detail::fixed_length_keys<W> {
+template <int W> struct length_trusted_keys : detail::length_checked_keys<W> {
 	using key_type = detail::loaded_key<W>;
 
-	static constexpr bool sure(const zelvarke_entry *) noexcept { return true; }
+	static constexpr bool comparable(const zelvarke_entry *) noexcept { return true; }
 	static void set_state(zelvarke_entry *entry, unsigned state) noexcept
 	{
 		detail::set_state_of_length(entry, state, W);

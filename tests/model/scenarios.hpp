@@ -78,12 +78,12 @@ constexpr int touched(write_call w)
 template <write_call Write, lookup Look, bool Mixed, bool Keyed>
 struct scenario : rl::test_suite<scenario<Write, Look, Mixed, Keyed>, 1 + readers> {
 	using hash_type = typename hash_of<Keyed>::type;
-	using reader_keys = detail::fixed_length_keys<words>;
-	// The library's writer runs the uniform policy while every entry has
-	// the table's length, the checking one once an entry of another
-	// length is in.
-	using writer_keys = std::conditional_t<Mixed, detail::fixed_length_keys<words>,
-					       rirevozove::uniform_length_keys<words>>;
+	using reader_keys = detail::length_checked_keys<words>;
+	// The library's writer runs the trusted-length policy while every
+	// entry has the table's length, the checking one once an entry of
+	// another length is in.
+	using writer_keys = std::conditional_t<Mixed, detail::length_checked_keys<words>,
+					       rirevozove::length_trusted_keys<words>>;
 	using cxx_table = rirevozove::table<record, &record::h>;
 
 	static inline const key_set<Keyed> keys{};

@@ -47,7 +47,7 @@ zelvarke_table *one_bucket_table(const table_shape &s)
 
 bool record_says_uniform(zelvarke_table *table)
 {
-	return (rirevozove::block_of(table)->write_path & rirevozove::path_uniform) != 0;
+	return (rirevozove::block_of(table)->writer_kind & rirevozove::kind_uniform_lengths) != 0;
 }
 
 // Sets the record to "uniform" for as long as it lives: the value a
@@ -56,15 +56,15 @@ class record_forced_uniform {
 public:
 	explicit record_forced_uniform(zelvarke_table *table) : block_(rirevozove::block_of(table))
 	{
-		block_->write_path |= rirevozove::path_uniform;
+		block_->writer_kind |= rirevozove::kind_uniform_lengths;
 	}
-	~record_forced_uniform() { block_->write_path = saved_; }
+	~record_forced_uniform() { block_->writer_kind = saved_; }
 	record_forced_uniform(const record_forced_uniform &) = delete;
 	record_forced_uniform &operator=(const record_forced_uniform &) = delete;
 
 private:
 	rirevozove::table_block *block_;
-	std::uint8_t saved_ = block_->write_path;
+	std::uint8_t saved_ = block_->writer_kind;
 };
 
 enum class linking { insert, find_or_insert, replace };

@@ -32,8 +32,8 @@ STATE_LINKED = 9
 # how the table hashes lies this far in front of it, and this bit of it
 # says keyed (src/table_block.hpp asserts both, on every target). Read only
 # for tables found in the registry, which the library made.
-PATH_BYTE_BEFORE_HEADER = 16
-PATH_KEYED = 8
+KIND_BYTE_BEFORE_HEADER = 16
+KIND_KEYED = 8
 
 # Bucket heads read from the program per memory read.
 HEADS_PER_READ = 4096
@@ -149,8 +149,8 @@ class Table:
         are not the library's."""
         if self.address not in registered_tables():
             return None
-        byte = _read(self.address - PATH_BYTE_BEFORE_HEADER, 1)[0]
-        return (byte & PATH_KEYED) != 0
+        byte = _read(self.address - KIND_BYTE_BEFORE_HEADER, 1)[0]
+        return (byte & KIND_KEYED) != 0
 
 
 def registry_head():

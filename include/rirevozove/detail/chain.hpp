@@ -29,23 +29,25 @@
 RIREVOZOVE_DETAIL_BEGIN
 
 /*
- * The walk. It compares each entry by its policy while the policy is
- * sure() of it, and stops at the first entry it is not: an entry of
+ * The walk. It compares each entry by its policy while the entry is
+ * comparable(), and stops at the first entry that is not: an entry of
  * another length, or a removed one that a reader stands on. What the walk
  * leads to is passed in: ended(entry with the key, or null) when the walk
- * ends, unsure(entry) when it stops, each called last, in tail position.
+ * ends, by_own_length(entry) when it stops there, each called last, in
+ * tail position.
  * So the operations finish by the entries' own lengths out of line, and
  * the common walk keeps its key in registers and saves none for a call it
  * does not make.
  */
-template <typename Keys, typename Ended, typename Unsure>
+template <typename Keys, typename Ended, typename ByOwnLength>
 [[gnu::always_inline]] inline decltype(auto) walk_chain(zelvarke_entry *entry,
 							const typename Keys::key_type &key,
-							Ended &&ended, Unsure &&unsure) noexcept
+							Ended &&ended,
+							ByOwnLength &&by_own_length) noexcept
 {
 	for (; entry; entry = read_link(entry->next)) {
-		if (!Keys::sure(entry)) [[unlikely]]
-			return unsure(entry);
+		if (!Keys::comparable(entry)) [[unlikely]]
+			return by_own_length(entry);
 		if (Keys::matches(entry, key))
 			return ended(entry);
 	}
@@ -221,7 +223,7 @@ inline bool remove_by_key(const table_view &view, const Hash &hash,
 	const typename Keys::key_type loaded = Keys::load(key);
 	zelvarke_entry **link = &view.heads[Keys::index(view, hash, key)];
 	for (zelvarke_entry *c = read_link(*link); c; link = &c->next, c = read_link(*link)) {
-		if (!Keys::sure(c)) [[unlikely]]
+		if (!Keys::comparable(c)) [[unlikely]]
 			return remove_by_key_by_own_length(view, hash, key);
 		if (Keys::matches(c, loaded)) {
 			unlink_at<Keys>(view, *link, c);
@@ -291,7 +293,7 @@ inline bool replace(const table_view &view, const Hash &hash, zelvarke_entry *en
 	zelvarke_entry *const first = read_link(head);
 	zelvarke_entry **link = &head;
 	for (zelvarke_entry *old = first; old; link = &old->next, old = read_link(*link)) {
-		if (!Keys::sure(old)) [[unlikely]]
+		if (!Keys::comparable(old)) [[unlikely]]
 			return replace_by_own_length(view, hash, entry, replaced);
 		if (Keys::matches(old, key)) {
 			set_own_link(entry, read_link(old->next));

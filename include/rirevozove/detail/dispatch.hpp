@@ -43,9 +43,9 @@ struct table_hash {
  * value for the same reason. It promises the compiler nothing (not pure):
  * a caller's loop of lookups must see what the writer links meanwhile. */
 template <int Words, typename Table, typename Action>
-[[gnu::noinline]] decltype(auto) with_keyed_hash(Table table, Action action)
+[[gnu::noinline]] decltype(auto) dispatch_keyed(Table table, Action action)
 {
-	return action(fixed_length_keys<Words>{}, table.view(), keyed_hash{table.seed()});
+	return action(length_checked_keys<Words>{}, table.view(), keyed_hash{table.seed()});
 }
 
 /**
@@ -62,8 +62,8 @@ template <int Words, typename Table, typename Action>
 {
 	static_assert(Words != 0, "dispatch() needs the key length at compile time");
 	if (table.keyed()) [[unlikely]]
-		return with_keyed_hash<Words>(table, action);
-	return action(fixed_length_keys<Words>{}, table.view(), xor_hash{});
+		return dispatch_keyed<Words>(table, action);
+	return action(length_checked_keys<Words>{}, table.view(), xor_hash{});
 }
 
 RIREVOZOVE_DETAIL_END

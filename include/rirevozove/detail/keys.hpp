@@ -6,7 +6,7 @@
  *
  * A table hashes its own key length's words; each chained entry compares
  * its own key length's words. any_length_keys follows both at run time;
- * fixed_length_keys<W> is the same rule for a table of W words, unrolled,
+ * length_checked_keys<W> is the same rule for a table of W words, unrolled,
  * and falls back to the general comparison only for an entry whose own
  * length differs. The dispatchers (dispatch.hpp for the C++ layer, the
  * library's own in src/) pick the policy for a table.
@@ -105,10 +105,10 @@ private:
  *
  * Every policy answers: stride() (the distance between keys laid out one
  * after another), index() (a key's bucket), load() (the key as a walk
- * compares it, and words_of() its words), sure() (whether a chained entry
- * is compared by matches(); any other entry is compared by its own length,
- * see chain.hpp) and set_state() (an entry's state, when it is linked or
- * unlinked).
+ * compares it, and words_of() its words), comparable() (whether matches()
+ * may compare a chained entry; any other entry is compared by its own
+ * length, see chain.hpp) and set_state() (an entry's state, when it is
+ * linked or unlinked). This policy compares every entry by its own length.
  */
 struct any_length_keys {
 	using key_type = const std::uint32_t *;
@@ -130,7 +130,7 @@ struct any_length_keys {
 	}
 	static key_type load(const std::uint32_t *key) noexcept { return key; }
 	static const std::uint32_t *words_of(key_type key) noexcept { return key; }
-	static constexpr bool sure(const zelvarke_entry *) noexcept { return true; }
+	static constexpr bool comparable(const zelvarke_entry *) noexcept { return true; }
 	static bool matches(const zelvarke_entry *entry, key_type key) noexcept
 	{
 		return compare_key(entry, key) == 0;
@@ -142,16 +142,16 @@ struct any_length_keys {
 };
 
 /**
- * struct fixed_length_keys - the key policy for a table of W key words
+ * struct length_checked_keys - the key policy for a table of W key words
  *
- * Each chained entry is checked for the table's length: an entry of
- * another length, or one that is not linked (a reader may stand on a
- * removed entry), is not sure() and falls back to the general comparison,
- * which gives the same answer for an entry of W words. The check is one
+ * Each chained entry's length is checked: only a linked entry of the
+ * table's length is comparable(); one of another length, or one that is not
+ * linked (a reader may stand on a removed entry), falls back to the general
+ * comparison, which gives the same answer for an entry of W words. The check is one
  * compare of the entry's state and length byte with the byte of a linked
  * entry of W words.
  */
-template <int W> struct fixed_length_keys {
+template <int W> struct length_checked_keys {
 	static_assert(W >= 1 && W <= max_key_words);
 	using key_type = loaded_key<W>;
 
@@ -165,7 +165,7 @@ template <int W> struct fixed_length_keys {
 	}
 	static key_type load(const std::uint32_t *key) noexcept { return key_type::load(key); }
 	static const std::uint32_t *words_of(const key_type &key) noexcept { return key.at; }
-	static bool sure(const zelvarke_entry *entry) noexcept
+	static bool comparable(const zelvarke_entry *entry) noexcept
 	{
 		constexpr unsigned char linked_of_length = state_and_length(state_linked, W);
 		return state_byte(entry).load(std::memory_order_relaxed) == linked_of_length;
