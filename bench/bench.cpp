@@ -1,17 +1,14 @@
-// Lookup, churn, reinsertion, building, iteration and batched lookup costs of the library - its C
-// calls and its C++ layer - next to the inline limit of its algorithm, the
-// same code behind a plain call, and the tables C and C++ programmers use
-// instead. Every workload is built once and measured on all contenders in
-// turn, so that their figures come from one run on one machine state.
+// Lookup, churn, reinsertion, building, iteration and batched lookup costs
+// of the library - its C calls and its C++ layer - next to the inline limit
+// of its algorithm, the same code behind a plain call, and the tables C and
+// C++ programmers use instead. Every workload is built once and measured on
+// all contenders in turn (world.hpp), so that their figures come from one
+// run on one machine state; the loops are those of operations.hpp.
 //
 // Benchmark names are operation/N=n/key set/record shape/contender.
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
+#include <cstdint>
 #include <string>
-#include <tuple>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -26,7 +23,7 @@ static_assert(per_iteration % batch_size == 0);
 
 template <int W, shape S> world<W, S> &get_world(std::size_t n, key_set kind)
 {
-	const std::string name = std::to_string(n) + key_set_name(W, kind) + shape_name(S);
+	const std::string name = std::to_string(n) + "/" + key_set_name(W, kind) + "/" + shape_name(S);
 	return current_world<world<W, S>>(name, [&] { return make_workload(n, W, kind); });
 }
 
@@ -94,8 +91,9 @@ public:
 	{
 	}
 
-	// Registers op for every contender that answers it (or answers
-	// lookups alone, for a group of 0): measure(state, contender, workload).
+	// Registers op for every contender that answers its Group of
+	// operations, or for every contender when Group is lookups_only:
+	// measure(state, contender, workload).
 	template <unsigned Group, typename Measure> void singles(const std::string &op, Measure measure)
 	{
 		for_each_contender<W, S>([&](const char *who, auto answers, auto get) {
