@@ -629,7 +629,8 @@ def plot_all(directory, results, counts, ctx):
                                 for w, by in keyed.get(group, {}).items()
                                 if w.startswith(f"{words}w-random/") and hash_kind in by)
                 if points:
-                    lines[f"{label}, {words} words"] = ([n for n, _ in points], [t for _, t in points])
+                    lines[f"{label}, {words} word{'s' if words > 1 else ''}"] = (
+                        [n for n, _ in points], [t for _, t in points])
         panels.append((group, "ns per lookup", True, lines))
     written.append(draw_grid(plt, ticker, os.path.join(directory, "keyed.svg"),
                              f"Keyed against exclusive-or tables ({when})", [panels]))
