@@ -177,9 +177,10 @@ ZELVARKE_IMPL_INLINE uint32_t zelvarke_impl_fast_mod(uint32_t dividend, uint64_t
 /*
  * Keys are compared two words at a time on a 64-bit machine when their
  * length is even, a word at a time otherwise, or-ing the differences so
- * that a comparison costs one branch.
+ * that a comparison costs one branch. (Halved and tested by bits: an
+ * unoptimised build divides for / and %, even by 2.)
  */
-#define ZELVARKE_IMPL_IN_PAIRS(key_words) (__SIZEOF_POINTER__ == 8 && (key_words) % 2 == 0)
+#define ZELVARKE_IMPL_IN_PAIRS(key_words) (__SIZEOF_POINTER__ == 8 && ((key_words) & 1) == 0)
 
 ZELVARKE_IMPL_INLINE uint64_t zelvarke_impl_pair(const uint32_t *words, int i)
 {
@@ -228,7 +229,7 @@ ZELVARKE_IMPL_INLINE int zelvarke_impl_matches(const uint32_t *own,
 	int i;
 	if (ZELVARKE_IMPL_IN_PAIRS(key_words)) {
 		uint64_t difference = 0;
-		for (i = 0; i < key_words / 2; ++i)
+		for (i = 0; i < key_words >> 1; ++i)
 			difference |= zelvarke_impl_pair(own, i) ^
 				      (key_words <= 2 ? k->pair : zelvarke_impl_pair(k->at, i));
 		return difference == 0;

@@ -3,6 +3,10 @@
 # usable divide instruction (32-bit ARM) no lookup, insert or removal may
 # reach the compiler's division helpers.
 #   cmake -DLIBRARY=... -DOBJDUMP=... -P no_division.cmake
+# For other code than the library's (the inline lookups as a caller
+# compiles them), DIVIDING is the regular expression of the functions that
+# may divide, in place of table creation, and EXPECT the comma-separated
+# names that the disassembly must hold, so that the check is of them.
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(COMMAND "${OBJDUMP}" -d --no-show-raw-insn "${LIBRARY}"
@@ -22,6 +26,21 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 list(REMOVE_DUPLICATES dividing)
+if(DEFINED DIVIDING)
+  list(FILTER dividing EXCLUDE REGEX "${DIVIDING}")
+  string(REPLACE "," ";" expected "${EXPECT}")
+  foreach(name IN LISTS expected)
+    if(NOT listing MATCHES "\n[0-9a-f]+ <${name}>:\n")
+      message(FATAL_ERROR "${name} is not in the disassembly")
+    endif()
+  endforeach()
+  if(dividing)
+    message(FATAL_ERROR "functions besides ${DIVIDING} divide: ${dividing}")
+  endif()
+  list(LENGTH expected n)
+  message(STATUS "${n} functions checked: only ${DIVIDING} divides")
+  return()
+endif()
 # Table creation computes the reciprocal: every creation call, the helper
 # they share and the reciprocal helper, whichever of them the compiler
 # inlined the division into, including the local copies it makes of them

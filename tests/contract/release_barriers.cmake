@@ -22,21 +22,26 @@
 #   - no lookup (LOOKUPS) has any barrier: readers order their loads by
 #     their address dependencies alone.
 # A call is taken with every function of the library it calls or jumps to
-# (the out-of-line paths of dispatch, the compiler's clones). The ways
+# (the out-of-line paths of dispatch, the compiler's clones), but not with
+# the calls it makes into another library, through the PLT. The ways
 # through a function follow its branches, both sides of each conditional
 # one, and its jump tables (tbb, tbh); a store is to the stack when its
 # base register is sp, or was set from sp in the same straight run of code.
 #
 # The lists are comma-separated names. A name that the linker script
 # (MAP) does not export yet is skipped and said so; an exported name that
-# the disassembly does not have fails the check.
-#   cmake -DLIBRARY=... -DOBJDUMP=... -DMAP=... -DPUBLISHING=a,b -DLOOKUPS=c,d
+# the disassembly does not have fails the check. Without MAP (code other
+# than the library's: the inline lookups as a caller compiles them) every
+# name listed must be in the disassembly.
+#   cmake -DLIBRARY=... -DOBJDUMP=... [-DMAP=...] -DPUBLISHING=a,b -DLOOKUPS=c,d
 #         -P release_barriers.cmake
 cmake_minimum_required(VERSION 3.25)
 
 string(REPLACE "," ";" publishing "${PUBLISHING}")
 string(REPLACE "," ";" lookups "${LOOKUPS}")
-file(READ "${MAP}" map)
+if(DEFINED MAP)
+  file(READ "${MAP}" map)
+endif()
 
 execute_process(COMMAND "${OBJDUMP}" -d --no-show-raw-insn "${LIBRARY}"
   OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
@@ -115,7 +120,10 @@ macro(read_function i)
       else()
         set(kind_${address} tail)
         set(callee_${address} "${target_function}")
-        list(APPEND callees_${i} "${target_function}")
+        # Another library's call, through the PLT, is checked with it.
+        if(NOT target_function MATCHES "@plt$")
+          list(APPEND callees_${i} "${target_function}")
+        endif()
         if(conditional)
           # Goes on when it does not jump: a tail on one side only.
           set(kind_${address} conditional_tail)
@@ -300,7 +308,7 @@ set(checked "")
 set(not_exported "")
 foreach(kind publishing lookups)
   foreach(name IN LISTS ${kind})
-    if(NOT map MATCHES "[ \t\n]${name};")
+    if(DEFINED MAP AND NOT map MATCHES "[ \t\n]${name};")
       list(APPEND not_exported "${name}")
       continue()
     endif()
