@@ -1,8 +1,9 @@
 // Lookups that never wait, beside one writer. Readers look up stable keys
 // (always found, always the same record), churn keys (found or not, but
 // never a record with another key, never a reclaimed one) and absent keys
-// (never found), one at a time and in batches, through the C calls and the
-// C++ layer. The writer inserts churn records and removes them by key and
+// (never found), one at a time and in batches, through the C calls, the
+// C++ layer and the inline lookups of C callers (rirevozove/inline.h,
+// compiled as C). The writer inserts churn records and removes them by key and
 // by identity, handing each to call_rcu, which poisons it after a grace
 // period and returns it to the pool for reuse.
 //
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "inline_lookups.h"
 #include "record.hpp"
 #include "scenario.hpp"
 
@@ -39,6 +41,9 @@ public:
 	{
 		ASSERT_NE(static_cast<zelvarke_table *>(table_), nullptr);
 		ASSERT_EQ(view_.is_keyed(), Hash == hashing::keyed);
+		// Inline for the exclusive-or; a keyed table's make the calls.
+		ASSERT_EQ(zelvarke_init_lookup(&lookup_, table_, static_cast<int>(K)),
+			  Hash == hashing::exclusive_or ? 1 : 0);
 		grace::registered_thread writer;
 		for (std::size_t i = 0; i < stable_count; ++i) {
 			stable_[i].prepare(kind::stable, i);
@@ -69,6 +74,7 @@ public:
 private:
 	using key_type = std::array<std::uint32_t, K>;
 	using view_type = rirevozove::table<item<K>, &item<K>::hook>;
+	static constexpr int words = static_cast<int>(K);
 
 	static zelvarke_table *make_table()
 	{
@@ -202,9 +208,11 @@ private:
 			return;
 		const question linked{kind::churn, serial, key_for<K>(kind::churn, serial)};
 		zelvarke_entry *found = zelvarke_find(table_, linked.key.data());
-		if (!found)
+		zelvarke_entry *found_inline = inline_find(&lookup_, linked.key.data(), words);
+		if (!found || !found_inline)
 			faults_.note(faults::linked_not_found);
 		judge(linked, found, reached);
+		judge(linked, found_inline, reached);
 		const question stable = ask(random, kind::stable);
 		judge(stable, zelvarke_find(table_, stable.key.data()), reached);
 		probe_answered_.store(true, std::memory_order_release);
@@ -259,7 +267,7 @@ private:
 	{
 		static constexpr kind kinds[] = {kind::stable, kind::churn, kind::churn, kind::absent};
 		const auto pick = [&] { return kinds[random() % 4]; };
-		switch (random() % 5) {
+		switch (random() % 8) {
 		case 0: {
 			question q = ask(random, pick());
 			judge(q, zelvarke_find(table_, q.key.data()), reached);
@@ -282,9 +290,34 @@ private:
 		case 3:
 			look_up_batch(random, reached, false);
 			break;
-		default:
+		case 4:
 			look_up_batch(random, reached, true);
 			break;
+		case 5: {
+			question q = ask(random, pick());
+			judge(q, inline_find(&lookup_, q.key.data(), words), reached);
+			break;
+		}
+		case 6: {
+			question q = ask(random, pick());
+			int context = -1;
+			judge(q, inline_find_context(&lookup_, q.key.data(), words, &context), reached);
+			if (context != zelvarke_keys_to_index(table_, q.key.data()))
+				faults_.note(faults::wrong_context);
+			break;
+		}
+		default: {
+			// Whether the key is there, without the record.
+			question q = ask(random, pick());
+			const bool found = inline_contains(&lookup_, q.key.data(), words) == 1;
+			if (q.what == kind::stable)
+				stable_lookups_.fetch_add(1, std::memory_order_relaxed);
+			if (!found && q.what == kind::stable)
+				faults_.note(faults::stable_not_found);
+			if (found && q.what == kind::absent)
+				faults_.note(faults::absent_key_found);
+			break;
+		}
 		}
 	}
 
@@ -321,6 +354,7 @@ private:
 	pool<K> pool_{pool_size};
 	test_table table_{make_table()};
 	view_type view_{table_};
+	zelvarke_lookup lookup_{}; // for the inline lookups, made before the readers start
 	std::vector<item<K> *> linked_; // the writer's own list of linked churn records
 	long handed_over_ = 0; // records given to call_rcu
 	std::atomic<std::uint64_t> issued_{0};

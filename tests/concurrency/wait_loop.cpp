@@ -4,7 +4,9 @@
 // only once. Built at -O3 by each compiler the suite finds (the loops are
 // the caller's code, compiled by the caller's compiler), over exclusive-or
 // and keyed tables of one and four words, through each lookup of the C++
-// layer and the C calls. A plain program, so that any compiler can build
+// layer, the C calls and C's inline lookups (rirevozove/inline.h, which a
+// C++ program may include too: the loops are the same code a C compiler
+// makes of them, over the same builtins). A plain program, so that any compiler can build
 // it against the library; a loop that does not end is ended by the
 // suite's timeout. An argument runs only the waits whose line contains it
 // ("keyed table of 4").
@@ -23,10 +25,20 @@
 #include <thread>
 
 #include "rirevozove.hpp"
+#include "rirevozove/inline.h"
 
 namespace {
 
-enum class lookup { find, contains, find_batch, c_find, c_find_context };
+enum class lookup {
+	find,
+	contains,
+	find_batch,
+	c_find,
+	c_find_context,
+	inline_find,
+	inline_find_context,
+	inline_contains
+};
 
 const char *name_of(lookup how)
 {
@@ -41,6 +53,12 @@ const char *name_of(lookup how)
 		return "zelvarke_find";
 	case lookup::c_find_context:
 		return "zelvarke_find_context";
+	case lookup::inline_find:
+		return "zelvarke_lookup_find";
+	case lookup::inline_find_context:
+		return "zelvarke_lookup_find_context";
+	case lookup::inline_contains:
+		return "zelvarke_lookup_contains";
 	}
 	return "?";
 }
@@ -70,9 +88,24 @@ template <lookup How, std::size_t N>
 	} else if constexpr (How == lookup::c_find) {
 		while (!zelvarke_find(table.c_table(), key.data())) {
 		}
-	} else {
+	} else if constexpr (How == lookup::c_find_context) {
 		int context = 0;
 		while (!zelvarke_find_context(table.c_table(), key.data(), &context)) {
+		}
+	} else {
+		zelvarke_lookup handle;
+		zelvarke_init_lookup(&handle, table.c_table(), static_cast<int>(N));
+		constexpr int words = static_cast<int>(N);
+		if constexpr (How == lookup::inline_find) {
+			while (!zelvarke_lookup_find(&handle, key.data(), words)) {
+			}
+		} else if constexpr (How == lookup::inline_find_context) {
+			int context = 0;
+			while (!zelvarke_lookup_find_context(&handle, key.data(), words, &context)) {
+			}
+		} else {
+			while (!zelvarke_lookup_contains(&handle, key.data(), words)) {
+			}
 		}
 	}
 }
@@ -142,6 +175,9 @@ template <std::size_t N, bool Keyed> void every_lookup()
 	wait_for_an_insert<N, Keyed, lookup::find_batch>();
 	wait_for_an_insert<N, Keyed, lookup::c_find>();
 	wait_for_an_insert<N, Keyed, lookup::c_find_context>();
+	wait_for_an_insert<N, Keyed, lookup::inline_find>();
+	wait_for_an_insert<N, Keyed, lookup::inline_find_context>();
+	wait_for_an_insert<N, Keyed, lookup::inline_contains>();
 }
 
 } // namespace

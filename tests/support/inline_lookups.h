@@ -1,10 +1,10 @@
 /*
  * The inline lookups of rirevozove/inline.h as a C caller compiles them
- * (inline_lookups.c), for the differential fuzz target to hold against
- * the exported calls.
+ * (inline_lookups.c), for the tests to hold against the exported calls:
+ * the differential fuzz target, and readers beside a writer.
  */
-#ifndef FUZZ_INLINE_LOOKUPS_H
-#define FUZZ_INLINE_LOOKUPS_H
+#ifndef TEST_SUPPORT_INLINE_LOOKUPS_H
+#define TEST_SUPPORT_INLINE_LOOKUPS_H
 
 #include <rirevozove/inline.h>
 
