@@ -1,21 +1,26 @@
 # Section-3 manual pages, written at build time from the kernel-doc comments
-# of rirevozove.h: one page per documented call, macro, record and variable,
-# so that a call added to the header gets its page with no other change;
-# each refers to the overview, rirevozove(7). The pages are compressed as
-# Debian installs them; man reads them either way.
+# of the C headers, rirevozove.h and rirevozove/inline.h: one page per
+# documented call, macro, record and variable, so that a call added to a
+# header gets its page with no other change; each refers to the overview,
+# rirevozove(7). The pages are compressed as Debian installs them; man
+# reads them either way.
 find_program(RIREVOZOVE_GZIP gzip)
 set(RIREVOZOVE_MAN3_DIR ${PROJECT_BINARY_DIR}/man/man3)
 set(RIREVOZOVE_MAN_STAMP ${PROJECT_BINARY_DIR}/man/man3.stamp)
+set(RIREVOZOVE_C_HEADERS
+  ${PROJECT_SOURCE_DIR}/include/rirevozove.h
+  ${PROJECT_SOURCE_DIR}/include/rirevozove/inline.h)
+list(JOIN RIREVOZOVE_C_HEADERS "," c_headers)
 add_custom_command(OUTPUT ${RIREVOZOVE_MAN_STAMP}
   COMMAND ${CMAKE_COMMAND}
-    -DHEADER=${PROJECT_SOURCE_DIR}/include/rirevozove.h
+    -DHEADER=${c_headers} -DINCLUDE_DIR=${PROJECT_SOURCE_DIR}/include
     -DOUT_DIR=${RIREVOZOVE_MAN3_DIR} -DVERSION=${RIREVOZOVE_VERSION_STRING}
     -DGZIP=${RIREVOZOVE_GZIP} "-DSEE_ALSO=rirevozove(7)"
     -P ${PROJECT_SOURCE_DIR}/cmake/scripts/kernel_doc_man.cmake
   COMMAND ${CMAKE_COMMAND} -E touch ${RIREVOZOVE_MAN_STAMP}
-  DEPENDS ${PROJECT_SOURCE_DIR}/include/rirevozove.h
+  DEPENDS ${RIREVOZOVE_C_HEADERS}
           ${PROJECT_SOURCE_DIR}/cmake/scripts/kernel_doc_man.cmake
-  COMMENT "Manual pages from rirevozove.h"
+  COMMENT "Manual pages from rirevozove.h and rirevozove/inline.h"
   VERBATIM)
 add_custom_target(rirevozove_manpages ALL DEPENDS ${RIREVOZOVE_MAN_STAMP})
 
@@ -31,7 +36,7 @@ function(rirevozove_man_page source section component)
     configure_file(${source} ${configured} @ONLY)
     set(source ${configured})
   endif()
-  # Not in the generated man3 directory, which keeps only the header's pages.
+  # Not in the generated man3 directory, which keeps only the headers' pages.
   set(dir ${PROJECT_BINARY_DIR}/man/written/man${section})
   set(out ${dir}/${name})
   if(RIREVOZOVE_GZIP)

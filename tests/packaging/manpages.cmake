@@ -1,11 +1,13 @@
-# The manual pages: the generator on a fixture header of every comment
+# The manual pages: the generator on fixture headers of every comment
 # shape (MODE=fixture), or the pages built (MODE=header): one for every
-# kernel-doc comment of rirevozove.h, the macros and the registry among
-# them, each rendered by man without a warning; and the pages written by
-# hand, rendered alike, the overview naming every page of the header and
-# the C++ page every name that rirevozove.hpp documents.
-#   cmake -DMODE=fixture -DGENERATOR=... -DHEADER=... -DSCRATCH=... -P manpages.cmake
-#   cmake -DMODE=header -DHEADER=... -DPAGES=<man3 dir> -DCXX_HEADER=...
+# kernel-doc comment of the C headers, rirevozove.h and rirevozove/inline.h,
+# the macros, the registry and the inline functions among them, each
+# rendered by man without a warning; and the pages written by hand,
+# rendered alike, the overview naming every page of the headers and the
+# C++ page every name that rirevozove.hpp documents.
+#   cmake -DMODE=fixture -DGENERATOR=... -DHEADER=<dir of fixture.h> -DSCRATCH=...
+#         -P manpages.cmake
+#   cmake -DMODE=header -DHEADER=<include dir> -DPAGES=<man3 dir> -DCXX_HEADER=...
 #         -DWRITTEN_PAGES=<page;...> -DVERSION=<version shown> -DMAN=... -P manpages.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -59,12 +61,13 @@ if(MODE STREQUAL "fixture")
   file(REMOVE_RECURSE ${SCRATCH})
   # A page left from a name the header no longer has is removed.
   file(WRITE ${SCRATCH}/gone.3 "stale")
-  execute_process(COMMAND ${CMAKE_COMMAND} -DHEADER=${HEADER} -DOUT_DIR=${SCRATCH}
+  execute_process(COMMAND ${CMAKE_COMMAND} "-DHEADER=${HEADER}/fixture.h,${HEADER}/fixture/inline.h"
+      -DINCLUDE_DIR=${HEADER} -DOUT_DIR=${SCRATCH}
       -DVERSION=9.8.7 "-DSEE_ALSO=overview(7)" -P ${GENERATOR} COMMAND_ERROR_IS_FATAL ANY)
   file(GLOB pages RELATIVE ${SCRATCH} ${SCRATCH}/*)
   list(SORT pages)
   set(expected_pages FIXTURE_FOR_EACH.3 FIXTURE_LIMIT.3 FIXTURE_PAIR_INIT.3
-    fixture_count.3 fixture_pair.3 fixture_sum.3)
+    fixture_count.3 fixture_pair.3 fixture_sum.3 fixture_twice.3)
   if(NOT pages STREQUAL "${expected_pages}")
     message(FATAL_ERROR "pages written: ${pages}")
   endif()
@@ -106,14 +109,23 @@ if(MODE STREQUAL "fixture")
   expect_not("${text}" "ONLY WORDS")
   render(${SCRATCH}/fixture_sum.3 narrow 40)
   expect_indent("${narrow}" "${bullet} pairs holds" "[a-z]" 2)
+  # A function the second header defines: included by its path, its head
+  # as the synopsis, the inline attribute shown as what it stands for.
+  render(${SCRATCH}/fixture_twice.3 text)
+  expect("${text}" "SYNOPSIS\n +#include <fixture/inline.h>\n\n +static inline unsigned fixture_twice\\(const struct fixture_pair \\*pair,\n")
+  expect_indent("${text}" "static inline unsigned fixture_twice" "int unused\\);" 37)
+  expect_not("${text}" "return 2")
+  expect("${text}" "RETURN VALUE\n +twice pair's left word\\.")
+  expect("${text}" "SEE ALSO\n +fixture_pair\\(3\\), fixture_sum\\(3\\), overview\\(7\\)\n")
   message(STATUS "the generator wrote the fixture's pages as expected")
   return()
 endif()
 
 # Every "/**" comment that names a call, macro or record has its page.
-file(READ ${HEADER} header)
+file(READ ${HEADER}/rirevozove.h header)
+file(READ ${HEADER}/rirevozove/inline.h inline_header)
 string(REGEX MATCHALL "/\\*\\*(\n \\*)? (struct )?[A-Za-z_][A-Za-z0-9_]*(\\(\\))? - [^\n]*"
-  titles "${header}")
+  titles "${header}${inline_header}")
 set(missing "")
 set(summary_of_find "")
 foreach(title IN LISTS titles)
@@ -126,7 +138,7 @@ foreach(title IN LISTS titles)
   endif()
 endforeach()
 list(LENGTH titles n)
-if(n LESS 19 OR missing)
+if(n LESS 24 OR missing)
   message(FATAL_ERROR "${n} documented names; without a page: ${missing}")
 endif()
 # The macros and the registry, whose comments once opened with "/*".
@@ -159,6 +171,12 @@ render(${PAGES}/zelvark_first_table.3.gz text)
 expect("${text}" "SYNOPSIS\n +#include <rirevozove.h>\n\n +extern zelvarke_table \\*zelvark_first_table;\n")
 render(${PAGES}/zelvarke_get_stats.3.gz text)
 expect("${text}" "SEE ALSO\n +zelvarke_stats\\(3\\)[^\n]*rirevozove\\(7\\)\n")
+# The inline lookups' pages: their header, and the head of each function.
+render(${PAGES}/zelvarke_lookup_find.3.gz text)
+expect("${text}" "SYNOPSIS\n +#include <rirevozove/inline.h>\n\n +static inline zelvarke_entry \\*zelvarke_lookup_find\\(const zelvarke_lookup \\*lookup,\n")
+expect("${text}" "SEE ALSO\n[^\n]*zelvarke_find\\(3\\)")
+render(${PAGES}/zelvarke_lookup.3.gz text)
+expect("${text}" "SYNOPSIS\n +#include <rirevozove/inline.h>\n\n +typedef struct zelvarke_lookup {\n")
 render(${PAGES}/zelvarke_insert.3.gz text)
 expect("${text}" "\n +The caller keeps \\(rirevozove\\(7\\), Ownership, says what a broken rule does\\):\n\n +[^ a-z\n]+ +entry is linked into no other table;")
 
@@ -199,4 +217,4 @@ foreach(title IN LISTS cxx_titles)
 endforeach()
 list(LENGTH pages n_pages)
 list(LENGTH WRITTEN_PAGES n_written)
-message(STATUS "${n_pages} pages of rirevozove.h and ${n_written} written by hand render")
+message(STATUS "${n_pages} pages of the C headers and ${n_written} written by hand render")

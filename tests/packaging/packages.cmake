@@ -67,6 +67,8 @@ foreach(expected
     foreach(header IN LISTS headers)
       expect("${listing}" "./usr/include/${header}\n" "${deb} files")
     endforeach()
+    # The pages of the inline lookups' header beside those of rirevozove.h.
+    expect("${listing}" "./usr/share/man/man3/zelvarke_lookup_find.3.gz\n" "${deb} files")
     # gdb's printers, in its auto-load directory for the library's path.
     expect("${listing}" "./usr/share/gdb/auto-load/${libdir}/rirevozove.so-gdb.py\n" "${deb} files")
     expect("${listing}" "./usr/share/rirevozove/gdb/rirevozove_printers.py\n" "${deb} files")

@@ -1,7 +1,9 @@
-/* A C program built with nothing but the flags pkg-config gives. */
+/* A C program built with nothing but the flags pkg-config gives, which
+ * looks its key up through the call and inline. */
 #include <stdio.h>
 
 #include <rirevozove.h>
+#include <rirevozove/inline.h>
 
 struct user {
 	int age;
@@ -12,6 +14,7 @@ struct user {
 int main(void)
 {
 	zelvarke_table *users = zelvarke_init_table(31, 1);
+	zelvarke_lookup by_id;
 	struct user ada;
 	uint32_t key = 1815;
 
@@ -21,5 +24,8 @@ int main(void)
 	if (!users || !zelvarke_insert(users, &ada.entry))
 		return 1;
 	printf("found: %d\n", zelvarke_find(users, &key) == &ada.entry);
+	if (!zelvarke_init_lookup(&by_id, users, 1) ||
+	    zelvarke_lookup_find(&by_id, &key, 1) != &ada.entry)
+		return 1;
 	return zelvarke_find(users, &key) == &ada.entry && zelvarke_check_tables() ? 0 : 1;
 }
