@@ -4,7 +4,7 @@
  * packet of a flow creates the flow's record with zelvarke_find_or_insert()
  * (one walk of the chain, where a find then an insert would walk it twice)
  * and the later ones are counted in it. Then the program finds a flow by
- * key, walks the table, expires the idle flows (removing and freeing them
+ * key, through the call and inline (rirevozove/inline.h), walks the table, expires the idle flows (removing and freeing them
  * as it walks), checks the table, and at the end expires every flow the
  * same way, leaving the table empty for whatever comes next.
  */
@@ -13,6 +13,7 @@
 #include <string.h>
 
 #include "rirevozove.h"
+#include "rirevozove/inline.h"
 
 #define FLOW_KEY_WORDS 4
 
@@ -129,14 +130,21 @@ int main(void)
 	free(spare); /* the record kept for a flow that did not come */
 	printf("%u packets, %d flows\n", ticks, table->entry_count);
 
-	/* Find by key. */
+	/* Find by key: through the call, and inline through a handle made
+	 * once for the table, which a packet path would keep. */
 	{
 		const struct packet p = {0x0a000001u, 0x0a000003u, 40001, 443};
 		uint32_t key[FLOW_KEY_WORDS];
+		zelvarke_lookup by_key;
 		zelvarke_entry *found;
 
 		key_of_packet(&p, key);
 		found = zelvarke_find(table, key);
+		zelvarke_init_lookup(&by_key, table, FLOW_KEY_WORDS);
+		if (zelvarke_lookup_find(&by_key, key, FLOW_KEY_WORDS) != found) {
+			fprintf(stderr, "the inline lookup found another entry\n");
+			return 1;
+		}
 		printf("found flow with %u packets\n", found ? flow_of(found)->packets : 0u);
 	}
 
