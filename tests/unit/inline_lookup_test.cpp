@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "checked_build.hpp"
 #include "record.hpp"
 #include "rirevozove.h"
 #include "rirevozove/detail/hash.hpp"
@@ -105,13 +106,15 @@ TEST(InlineLookup, OtherTablesAreLookedUpThroughTheCalls)
 		zelvarke_table *table;
 		int key_words;
 	};
-	const refused cases[] = {
+	std::vector<refused> cases = {
 		{"keyed", zelvarke_init_table_keyed(5, 4, "keyed", 0, some_seed), 4},
 		{"another key length", zelvarke_init_table(5, 5), 4},
 		{"no key words", zelvarke_init_table(5, 0), 0},
-		{"negative key words", zelvarke_init_table(5, -2), -2},
 		{"sixteen key words", zelvarke_init_table(5, 15), 16},
 	};
+	// (The checked build stops the creation of a table of fewer than 0.)
+	if (!checked_build)
+		cases.push_back({"negative key words", zelvarke_init_table(5, -2), -2});
 	for (const refused &c : cases) {
 		SCOPED_TRACE(c.what);
 		ASSERT_NE(c.table, nullptr);
