@@ -67,10 +67,13 @@ template <int W, shape S> struct library_tables {
 	std::vector<zelvarke_entry *, page_allocator<zelvarke_entry *, pages::small>> small_page_heads;
 	table_view small_page_view;
 
-	explicit library_tables(const workload &w)
+	// A table created as before (zelvarke_init_table()), or a uniform one.
+	explicit library_tables(const workload &w, bool uniform = false)
 		: records(w.n), spares(w.spares.size() / W),
-		  table(zelvarke_init_table(static_cast<int>(w.n), W)), view(view_of(table)),
-		  cxx(table)
+		  table(uniform ? zelvarke_create_table(static_cast<int>(w.n), W, "bench", 0,
+							ZELVARKE_TABLE_UNIFORM, 0)
+				: zelvarke_init_table(static_cast<int>(w.n), W)),
+		  view(view_of(table)), cxx(table)
 	{
 		for (std::size_t i = 0; i < w.n; ++i)
 			fill(records[i], w.key(i), w.chase[i]);

@@ -26,6 +26,7 @@ template <int W> struct bare_only_peers {
 template <int W, shape S> struct world {
 	workload w;
 	library_tables<W, S> lib{w};
+	library_tables<W, S> lib_uniform{w, true};
 	boost_table<W, S, boost_xor_hash> boost_xor{w};
 	boost_table<W, S, boost_default_hash> boost_default{w};
 	std::unique_ptr<bare_only_peers<W>> peers =
@@ -41,6 +42,8 @@ template <int W, shape S> struct world {
 		c_calls<W, S> c{lib};
 		c_inline<W, S> c_in{lib};
 		cxx_layer<W, S> cxx{lib};
+		c_calls<W, S> c_uniform{lib_uniform};
+		cxx_layer<W, S> cxx_uniform{lib_uniform};
 		inline_limit<W, S> in{lib};
 		plain_call<W, S> plain{lib};
 		for (const auto *keys : {&w.hits, &w.misses}) {
@@ -48,8 +51,11 @@ template <int W, shape S> struct world {
 				const std::uint32_t *key = &(*keys)[i];
 				const std::uint32_t *found = c.find(key);
 				const bool hit = keys == &w.hits;
+				const std::uint32_t *found_uniform = c_uniform.find(key);
 				if ((found != nullptr) != hit || c_in.find(key) != found ||
-				    cxx.find(key) != found ||
+				    cxx.find(key) != found || (found_uniform != nullptr) != hit ||
+				    cxx_uniform.find(key) != found_uniform ||
+				    (found && *found != *found_uniform) ||
 				    in.find(key) != found || plain.find(key) != found ||
 				    (boost_xor.find(key) != nullptr) != hit ||
 				    (boost_default.find(key) != nullptr) != hit ||
@@ -83,6 +89,10 @@ template <int W, shape S, typename Visit> void for_each_contender(Visit &&visit)
 	visit("c", answer<everything>{}, [](wd &w) { return c_calls<W, S>{w.lib}; });
 	visit("c-inline", answer<chases>{}, [](wd &w) { return c_inline<W, S>{w.lib}; });
 	visit("cxx", answer<everything>{}, [](wd &w) { return cxx_layer<W, S>{w.lib}; });
+	// The same calls on a uniform table, as table::create() makes it.
+	visit("c-uniform", answer<everything>{}, [](wd &w) { return c_calls<W, S>{w.lib_uniform}; });
+	visit("cxx-uniform", answer<everything>{},
+	      [](wd &w) { return cxx_layer<W, S>{w.lib_uniform}; });
 	visit("inline", answer<everything>{}, [](wd &w) { return inline_limit<W, S>{w.lib}; });
 	// Reads a copy of the heads, which stays true only while no writer
 	// has reordered a chain since it was made.

@@ -351,6 +351,64 @@ ZELVARKE_API zelvarke_table *zelvarke_init_table_keyed(int bucket_count,
 						       int user_value,
 						       uint64_t seed);
 
+/* Flags of zelvarke_create_table(), as zelvarke_table_flags() tells them. */
+#define ZELVARKE_TABLE_KEYED 1u	  /* the keyed hash under the seed given */
+#define ZELVARKE_TABLE_UNIFORM 2u /* every entry has the table's key length */
+
+/**
+ * zelvarke_create_table() - create a table, keyed or uniform as asked
+ * @bucket_count: number of buckets, at least 1
+ * @key_words:    key words the hash reads, at most 15
+ * @name:         accepted for the caller's convenience, neither kept nor read
+ * @user_value:   stored in the table's user_value
+ * @flags:        0, or ZELVARKE_TABLE_KEYED and ZELVARKE_TABLE_UNIFORM or'd
+ * @seed:         the keyed hash's key, as for zelvarke_init_table_keyed();
+ *                read only with ZELVARKE_TABLE_KEYED
+ *
+ * With @flags 0, the table zelvarke_init_table_extended() creates; with
+ * ZELVARKE_TABLE_KEYED, the one zelvarke_init_table_keyed() creates.
+ *
+ * ZELVARKE_TABLE_UNIFORM makes a uniform table: one whose entries all have
+ * its key length, for its whole life. Its zelvarke_insert(),
+ * zelvarke_find_or_insert() and zelvarke_replace() refuse an entry whose
+ * own key length (as zelvarke_init_entry() set it) is not @key_words,
+ * changing nothing; the checked build aborts on one, as it does for any
+ * table. In return every lookup and every writer compares each chained
+ * entry's key words without checking the entry's length first, which
+ * saves instructions on every entry a walk visits. Every other answer is
+ * that of a table created without the flag. The C++ layer's
+ * table::create() and create_keyed() make uniform tables.
+ *
+ * Context: any thread, at any time, beside any other call.
+ *
+ * Return: the new table, or NULL where zelvarke_init_table_extended()
+ * returns NULL, when @flags holds any other bit, or when a uniform table's
+ * @key_words is below 0; nothing is registered then.
+ */
+ZELVARKE_API zelvarke_table *zelvarke_create_table(int bucket_count,
+						   int key_words,
+						   const char *name,
+						   int user_value,
+						   unsigned flags,
+						   uint64_t seed);
+
+/**
+ * zelvarke_table_flags() - tell what a table was created as
+ * @table: the table
+ *
+ * For code that runs the chain operations itself, as the C++ layer's
+ * inline calls do: in a table with ZELVARKE_TABLE_UNIFORM, every entry has
+ * the table's key length, for the table's whole life, so such code may
+ * compare keys without checking each entry's length, readers beside the
+ * writer included. The flags never change after creation.
+ *
+ * Context: any thread, at any time, beside any other call.
+ *
+ * Return: ZELVARKE_TABLE_KEYED for a keyed table, or'd with
+ * ZELVARKE_TABLE_UNIFORM for a uniform one; 0 for any other table or NULL.
+ */
+ZELVARKE_API unsigned zelvarke_table_flags(const zelvarke_table *table);
+
 /**
  * zelvarke_table_seed() - tell whether a table is keyed, and its seed
  * @table: the table
@@ -360,7 +418,8 @@ ZELVARKE_API zelvarke_table *zelvarke_init_table_keyed(int bucket_count,
  * The seed is the table's secret: keep it in memory only.
  *
  * Return: 1, with the seed in *@seed, when @table was created by
- * zelvarke_init_table_keyed(); 0, leaving *@seed alone, for any other table
+ * zelvarke_init_table_keyed() or zelvarke_create_table() with
+ * ZELVARKE_TABLE_KEYED; 0, leaving *@seed alone, for any other table
  * or a NULL argument.
  */
 ZELVARKE_API int zelvarke_table_seed(zelvarke_table *table, uint64_t *seed);
@@ -401,7 +460,8 @@ ZELVARKE_API int zelvarke_keys_to_index(zelvarke_table *table,
  * Context: the writer (rirevozove(7), Threads).
  *
  * Return: 1 when linked; 0, changing nothing, when an entry with an equal
- * key or @entry itself is already in the chain, or an argument is NULL.
+ * key or @entry itself is already in the chain, the table is uniform and
+ * @entry's key length is not its own, or an argument is NULL.
  */
 ZELVARKE_API int zelvarke_insert(zelvarke_table *table, zelvarke_entry *entry);
 
@@ -420,7 +480,9 @@ ZELVARKE_API int zelvarke_insert(zelvarke_table *table, zelvarke_entry *entry);
  * Context: the writer (rirevozove(7), Threads).
  *
  * Return: the entry with the key, or @entry when it was linked (compare
- * the result with @entry to tell); NULL when an argument is NULL.
+ * the result with @entry to tell); NULL, changing nothing, when an
+ * argument is NULL or the table is uniform and @entry's key length is not
+ * its own.
  */
 ZELVARKE_API zelvarke_entry *zelvarke_find_or_insert(zelvarke_table *table,
 						     zelvarke_entry *entry);
@@ -447,8 +509,9 @@ ZELVARKE_API zelvarke_entry *zelvarke_find_or_insert(zelvarke_table *table,
  * Only a free entry is linked: the walk ends at the first equal key.
  *
  * Return: 1 when @entry is linked; 0, changing nothing, when an argument
- * other than @replaced is NULL or @entry is not free (it is in the chain,
- * or linked elsewhere against the rule above).
+ * other than @replaced is NULL, @entry is not free (it is in the chain,
+ * or linked elsewhere against the rule above), or the table is uniform and
+ * @entry's key length is not its own; *@replaced is left alone then.
  */
 ZELVARKE_API int zelvarke_replace(zelvarke_table *table, zelvarke_entry *entry,
 				  zelvarke_entry **replaced);

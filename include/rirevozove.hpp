@@ -283,10 +283,11 @@ public:
 	 * @name:         accepted, neither kept nor read
 	 * @user_value:   stored in the C table's user_value
 	 *
-	 * Allocates and registers a C table (zelvarke_init_table_extended())
-	 * that is never freed, whatever becomes of the handles to it: a table
-	 * created per request or per scope is memory lost each time. Create
-	 * tables at start-up and reuse them.
+	 * Allocates and registers a uniform C table (zelvarke_create_table()
+	 * with ZELVARKE_TABLE_UNIFORM: a hook<N> has one length) that is never
+	 * freed, whatever becomes of the handles to it: a table created per
+	 * request or per scope is memory lost each time. Create tables at
+	 * start-up and reuse them.
 	 *
 	 * Return: a handle to the new table; an empty handle (see valid())
 	 * when the C call refuses (fewer than one bucket, no memory).
@@ -295,7 +296,8 @@ public:
 	static table create(int bucket_count, const char *name = "unknown",
 			    int user_value = 0) noexcept
 	{
-		return table(zelvarke_init_table_extended(bucket_count, words, name, user_value));
+		return table(zelvarke_create_table(bucket_count, words, name, user_value,
+						   ZELVARKE_TABLE_UNIFORM, 0));
 	}
 
 	/**
@@ -306,7 +308,7 @@ public:
 	 * @name:         accepted, neither kept nor read
 	 * @user_value:   stored in the C table's user_value
 	 *
-	 * As create(), but the buckets come from HalfSipHash-1-3 under @seed,
+	 * As create(), uniform too, but the buckets come from HalfSipHash-1-3 under @seed,
 	 * so that keys chosen by an outside party cannot crowd its chains.
 	 * Lookups hash inline with the same function as the library.
 	 *
@@ -316,7 +318,8 @@ public:
 	static table create_keyed(int bucket_count, std::uint64_t seed,
 				  const char *name = "unknown", int user_value = 0) noexcept
 	{
-		return table(zelvarke_init_table_keyed(bucket_count, words, name, user_value, seed));
+		return table(zelvarke_create_table(bucket_count, words, name, user_value,
+						   ZELVARKE_TABLE_UNIFORM | ZELVARKE_TABLE_KEYED, seed));
 	}
 
 	/**
@@ -328,7 +331,7 @@ public:
 	[[deprecated("creates a table for the life of the process: call table::create()")]]
 	explicit table(int bucket_count, const char *name = "unknown",
 		       int user_value = 0) noexcept
-		: table(zelvarke_init_table_extended(bucket_count, words, name, user_value))
+		: table(create(bucket_count, name, user_value))
 	{
 	}
 
@@ -340,28 +343,35 @@ public:
 	[[deprecated("creates a table for the life of the process: call table::create_keyed()")]]
 	table(int bucket_count, keyed key, const char *name = "unknown",
 	      int user_value = 0) noexcept
-		: table(zelvarke_init_table_keyed(bucket_count, words, name, user_value, key.seed))
+		: table(create_keyed(bucket_count, key.seed, name, user_value))
 	{
 	}
 
 	/**
-	 * table() - a handle to an existing C table, keyed or not
+	 * table() - a handle to an existing C table, keyed or not, uniform or not
 	 *
-	 * The handle is empty (see valid()) when @existing is null or its key
-	 * length is not N.
+	 * Asks the library once how the table hashes and whether it is uniform
+	 * (zelvarke_table_flags()): a uniform table's walks compare keys
+	 * without checking each entry's length, any other table's check each
+	 * entry, as the library's own calls do. The handle is empty (see
+	 * valid()) when @existing is null or its key length is not N.
 	 */
 	explicit table(zelvarke_table *existing) noexcept : view_(detail::empty_view(words))
 	{
 		if (existing && existing->key_words == words && existing->bucket_count >= 1) {
 			view_ = detail::make_view(existing, detail::reciprocal_of(static_cast<std::uint32_t>(
 								    existing->bucket_count)));
-			hash_.keyed = zelvarke_table_seed(existing, &hash_.seed) == 1;
+			shape_ = detail::shape_of(zelvarke_table_flags(existing));
+			if (shape_ & detail::shape_keyed)
+				zelvarke_table_seed(existing, &seed_);
 		}
 	}
 
 	bool valid() const noexcept { return view_.table != nullptr; }
 	/** is_keyed() - whether the table hashes with a seed */
-	bool is_keyed() const noexcept { return hash_.keyed; }
+	bool is_keyed() const noexcept { return (shape_ & detail::shape_keyed) != 0; }
+	/** is_uniform() - whether the table refuses every entry of another key length */
+	bool is_uniform() const noexcept { return (shape_ & detail::shape_uniform) != 0; }
 	zelvarke_table *c_table() const noexcept { return view_.table; }
 
 	/**
@@ -689,8 +699,8 @@ private:
 	struct dispatch_handle {
 		const table *self;
 
-		bool keyed() const noexcept { return self->hash_.keyed; }
-		std::uint64_t seed() const noexcept { return self->hash_.seed; }
+		std::uint8_t shape() const noexcept { return self->shape_; }
+		std::uint64_t seed() const noexcept { return self->seed_; }
 		const detail::table_view &view() const noexcept { return self->view_; }
 	};
 
@@ -709,7 +719,8 @@ private:
 	}
 
 	detail::table_view view_ = detail::empty_view(words);
-	detail::table_hash hash_{false, 0};
+	std::uint64_t seed_ = 0;
+	std::uint8_t shape_ = 0;
 };
 
 } // namespace hooks_checked or hooks_unchecked

@@ -18,7 +18,7 @@ int zelvarke_insert(zelvarke_table *table, zelvarke_entry *entry)
 	if (!table || !entry)
 		return 0;
 	rirevozove::checked::require_linkable("zelvarke_insert", table, entry);
-	return dispatch_link(table, entry, [=](auto policy, const table_view &view, const auto &hash) {
+	return dispatch_link(table, entry, false, [=](auto policy, const table_view &view, const auto &hash) {
 		return detail::insert<decltype(policy)>(view, hash, entry);
 	});
 }
@@ -28,7 +28,8 @@ zelvarke_entry *zelvarke_find_or_insert(zelvarke_table *table, zelvarke_entry *e
 	if (!table || !entry)
 		return nullptr;
 	rirevozove::checked::require_linkable("zelvarke_find_or_insert", table, entry);
-	return dispatch_link(table, entry, [=](auto policy, const table_view &view, const auto &hash) {
+	return dispatch_link(table, entry, static_cast<zelvarke_entry *>(nullptr),
+			     [=](auto policy, const table_view &view, const auto &hash) {
 		return detail::find_or_insert<decltype(policy)>(view, hash, entry);
 	});
 }
@@ -38,7 +39,7 @@ int zelvarke_replace(zelvarke_table *table, zelvarke_entry *entry, zelvarke_entr
 	if (!table || !entry)
 		return 0;
 	rirevozove::checked::require_linkable("zelvarke_replace", table, entry);
-	return dispatch_link(table, entry, [=](auto policy, const table_view &view, const auto &hash) {
+	return dispatch_link(table, entry, false, [=](auto policy, const table_view &view, const auto &hash) {
 		return detail::replace<decltype(policy)>(view, hash, entry, replaced);
 	});
 }

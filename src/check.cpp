@@ -8,15 +8,14 @@
 
 using rirevozove::block_of;
 using rirevozove::bucket_index;
-using rirevozove::kind_uniform_lengths;
 using rirevozove::view_of;
 using namespace rirevozove::detail;
 
 namespace {
 
 // Every chained entry is linked and lies in the bucket its key hashes to,
-// the chains hold exactly entry_count entries, and where the writer's kind
-// says that every entry has the table's key length, every one has.
+// the chains hold exactly entry_count entries, and in a uniform table every
+// entry has the table's key length.
 bool table_is_consistent(zelvarke_table *table)
 {
 	if (!table || table->bucket_count < 1)
@@ -25,7 +24,7 @@ bool table_is_consistent(zelvarke_table *table)
 	const std::int64_t expected = table->entry_count;
 	std::int64_t seen = 0;
 	const table_view view = view_of(table);
-	const bool lengths_uniform = (block_of(table)->writer_kind & kind_uniform_lengths) != 0;
+	const bool lengths_uniform = block_of(table)->uniform();
 	for (std::uint32_t i = 0; i < view.bucket_count; ++i) {
 		for (const zelvarke_entry *e = read_link(view.heads[i]); e;
 		     e = read_link(e->next)) {

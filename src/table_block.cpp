@@ -89,7 +89,7 @@ void push_front(Node *&head, Node *node, Node *Node::*link)
 } // namespace
 
 zelvarke_table *create_table(int bucket_count, int key_words, int user_value,
-			     detail::table_hash hash)
+			     detail::table_hash hash, bool uniform)
 {
 	if (bucket_count < 1 || key_words > detail::max_key_words)
 		return nullptr;
@@ -101,8 +101,7 @@ zelvarke_table *create_table(int bucket_count, int key_words, int user_value,
 		return nullptr;
 
 	block->seed = hash.keyed ? hash.seed : 0;
-	block->kind = kind_of(hash.keyed, key_words);
-	block->writer_kind = writer_kind_when_empty(block->kind);
+	block->kind = kind_of(hash.keyed, key_words, uniform);
 	block->bucket_reciprocal = detail::reciprocal_of(static_cast<std::uint32_t>(bucket_count));
 	zelvarke_table *table = &block->header;
 	table->bucket_count = bucket_count;

@@ -25,13 +25,10 @@ inline constexpr std::size_t huge_block_from = 2 * huge_page;
 // bucket_reciprocal lets the bucket index be computed with two
 // multiplications instead of a division; it stays directly in front of the
 // header, where every lookup reads it. Before it, what the dispatcher reads
-// (kind_dispatch.hpp, table_kind.hpp): kind, how the table hashes and the
-// class of its key length, written once when the table is made, which
-// every call reads; writer_kind, the same for the writer, which also says
-// whether every entry linked into the table has the table's key length. Only
-// the writer reads or writes writer_kind: an insert of an entry of another
-// length clears that for good, before the entry is linked. The keyed
-// hash's seed is read by keyed tables alone.
+// (kind_dispatch.hpp, table_kind.hpp): kind, how the table hashes, the
+// class of its key length and whether it is uniform, written once when the
+// table is made, which every call reads. The keyed hash's seed is read by
+// keyed tables alone.
 //
 // older_block is there for leak checkers alone: it points at the start of
 // the block created before this one, and with leak_checker_newest_block
@@ -42,11 +39,11 @@ struct table_block {
 	table_block *older_block;
 	std::uint64_t seed;
 	std::uint8_t kind;
-	std::uint8_t writer_kind;
 	std::uint64_t bucket_reciprocal;
 	zelvarke_table header;
 
 	bool keyed() const { return (kind & kind_keyed) != 0; }
+	bool uniform() const { return (kind & kind_uniform) != 0; }
 };
 
 static_assert(offsetof(table_block, header) ==
@@ -66,8 +63,9 @@ inline table_block *block_of(const zelvarke_table *table)
 }
 
 // Allocates, fills and registers a table of bucket_count (>= 1) buckets
-// that hashes as asked, or returns null when the block cannot be had.
+// that hashes as asked, uniform or not, or returns null when the block
+// cannot be had.
 zelvarke_table *create_table(int bucket_count, int key_words, int user_value,
-			     detail::table_hash hash);
+			     detail::table_hash hash, bool uniform);
 
 } // namespace rirevozove

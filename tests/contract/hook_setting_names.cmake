@@ -83,13 +83,13 @@ endif()
 # Two settings: the table of each is its own type.
 link(mixed call_add "${checked}" "${unchecked}" "" got)
 if(got MATCHES "^0: " OR NOT got MATCHES
-    "undefined reference to `add\\(rirevozove::abi_v1::hooks_unchecked::table<flow")
+    "undefined reference to `add\\(rirevozove::abi_v2::hooks_unchecked::table<flow")
   message(FATAL_ERROR "a table of either setting passed to the other did not fail to link "
     "with an undefined reference naming the setting:\n${got}")
 endif()
 link(mixed_the_other_way call_add "${unchecked}" "${checked}" "" got)
 if(got MATCHES "^0: " OR NOT got MATCHES
-    "undefined reference to `add\\(rirevozove::abi_v1::hooks_checked::table<flow")
+    "undefined reference to `add\\(rirevozove::abi_v2::hooks_checked::table<flow")
   message(FATAL_ERROR "a table of either setting passed to the other did not fail to link "
     "with an undefined reference naming the setting:\n${got}")
 endif()

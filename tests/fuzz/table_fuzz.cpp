@@ -11,7 +11,9 @@
 // can predict find, removal, iteration, find-or-insert, replacement, a
 // safe walk that removes every entry, and the stats exactly, including the odd cases:
 // entries whose own key length differs from the table's, and empty keys
-// that equal every key.
+// that equal every key. Every shape is there twice: created as before,
+// holding entries of any length, and uniform, refusing every other length;
+// each program runs on both.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -50,9 +52,10 @@ struct shape {
 	std::uint64_t seed = 0;
 };
 
-// Two sets of sixteen tables, one set a run of the program (the high nibble
+// Two sets of sixteen shapes, one set a run of the program (the high nibble
 // of an operation byte picks the table in it); in each the same shapes
-// twice, hashed by exclusive-or, then keyed.
+// twice, hashed by exclusive-or, then keyed. Each shape is a table created
+// as before and a uniform table, each set of either a run.
 constexpr shape shapes[] = {
 	{1, 1}, {2, 2}, {7, 2}, {16, 4}, {13, 15}, {8, 0}, {31, 1}, {64, 4},
 	{1, 1, true, 0}, {2, 2, true, ~std::uint64_t{0}}, {7, 2, true, 1},
@@ -62,9 +65,22 @@ constexpr shape shapes[] = {
 	{5, 3, true, 3}, {1, 3, true, 0x0123456789abcdef}, {11, 5, true, 0}, {4, 6, true, 7},
 	{9, 7, true, ~std::uint64_t{1}}, {32, 8, true, 0x5555aaaa5555aaaa}, {3, 11, true, 2},
 	{17, 14, true, 0x00000000ffffffff}};
-constexpr int table_count = sizeof shapes / sizeof shapes[0];
+constexpr int shape_count = sizeof shapes / sizeof shapes[0];
+// Tables 0 to shape_count - 1 are created as before, the next as many are
+// uniform tables of the same shapes.
+constexpr int table_count = 2 * shape_count;
 constexpr int tables_per_run = 16;
-static_assert(table_count % tables_per_run == 0);
+static_assert(shape_count % tables_per_run == 0);
+
+constexpr const shape &shape_of(int t)
+{
+	return shapes[t % shape_count];
+}
+
+constexpr bool uniform(int t)
+{
+	return t >= shape_count;
+}
 
 struct model_table {
 	zelvarke_table *table;
@@ -145,14 +161,23 @@ void set_up_once()
 		return;
 	done = true;
 	for (int t = 0; t < table_count; ++t) {
-		const shape &s = shapes[t];
-		tables[t].table = s.keyed ? zelvarke_init_table_keyed(s.bucket_count, s.key_words,
-								      "fuzz", t, s.seed)
-					  : zelvarke_init_table_extended(s.bucket_count,
-									 s.key_words, "fuzz", t);
+		const shape &s = shape_of(t);
+		if (uniform(t))
+			tables[t].table = zelvarke_create_table(
+				s.bucket_count, s.key_words, "fuzz", t,
+				ZELVARKE_TABLE_UNIFORM | (s.keyed ? ZELVARKE_TABLE_KEYED : 0u), s.seed);
+		else
+			tables[t].table = s.keyed ? zelvarke_init_table_keyed(s.bucket_count,
+									      s.key_words, "fuzz", t,
+									      s.seed)
+						  : zelvarke_init_table_extended(
+							    s.bucket_count, s.key_words, "fuzz", t);
 		EXPECT(tables[t].table);
+		EXPECT(zelvarke_table_flags(tables[t].table) ==
+		       ((uniform(t) ? ZELVARKE_TABLE_UNIFORM : 0u) |
+			(s.keyed ? ZELVARKE_TABLE_KEYED : 0u)));
 		tables[t].chains.assign(
-			static_cast<std::size_t>(shapes[t].bucket_count), {});
+			static_cast<std::size_t>(shape_of(t).bucket_count), {});
 		const bool inline_path = !s.keyed && s.key_words >= 1;
 		EXPECT(zelvarke_init_lookup(&tables[t].lookup, tables[t].table, s.key_words) ==
 		       (inline_path ? 1 : 0));
@@ -161,6 +186,11 @@ void set_up_once()
 	}
 	for (record &r : records)
 		zelvarke_init_entry(&r.entry, &r, 0, 1);
+}
+
+bool refuses_length(int t, const record &r)
+{
+	return uniform(t) && static_cast<int>(r.entry.key_words) != shape_of(t).key_words;
 }
 
 void unlink_in_model(int t, int bucket, std::size_t position)
@@ -191,9 +221,9 @@ void op_insert(int t, reader &in)
 	if (r.table >= 0 && r.table != t)
 		return; // one table per entry at a time
 	model_table &m = tables[t];
-	int bucket = model_bucket(shapes[t], r.key);
+	int bucket = model_bucket(shape_of(t), r.key);
 	auto &chain = m.chains[static_cast<std::size_t>(bucket)];
-	bool refused = r.table == t || first_equal(chain, r.key) >= 0;
+	bool refused = r.table == t || refuses_length(t, r) || first_equal(chain, r.key) >= 0;
 	EXPECT(zelvarke_insert(m.table, &r.entry) == (refused ? 0 : 1));
 	if (!refused) {
 		chain.insert(chain.begin(), index);
@@ -236,7 +266,7 @@ void expect_inline_lookups(int t, const std::uint32_t *key, zelvarke_entry *expe
 // The entry a find of key in table t must return, by the model.
 zelvarke_entry *model_find(int t, const std::uint32_t *key)
 {
-	const auto &chain = tables[t].chains[static_cast<std::size_t>(model_bucket(shapes[t], key))];
+	const auto &chain = tables[t].chains[static_cast<std::size_t>(model_bucket(shape_of(t), key))];
 	int at = first_equal(chain, key);
 	return at < 0 ? nullptr : &records[chain[static_cast<std::size_t>(at)]].entry;
 }
@@ -246,7 +276,7 @@ void op_find(int t, reader &in, bool with_context)
 	std::uint32_t key[max_words];
 	read_key(in, key);
 	model_table &m = tables[t];
-	int bucket = model_bucket(shapes[t], key);
+	int bucket = model_bucket(shape_of(t), key);
 	zelvarke_entry *expected = model_find(t, key);
 	if (with_context) {
 		int context = -7;
@@ -262,7 +292,7 @@ void op_find(int t, reader &in, bool with_context)
 void op_remove_by_key(int t, const std::uint32_t *key)
 {
 	model_table &m = tables[t];
-	int bucket = model_bucket(shapes[t], key);
+	int bucket = model_bucket(shape_of(t), key);
 	int at = first_equal(m.chains[static_cast<std::size_t>(bucket)], key);
 	EXPECT(zelvarke_remove_by_key(m.table, key) == (at >= 0 ? 1 : 0));
 	if (at >= 0)
@@ -273,7 +303,7 @@ void op_remove_entry(int t, int index)
 {
 	model_table &m = tables[t];
 	record &r = records[index];
-	int bucket = model_bucket(shapes[t], r.key);
+	int bucket = model_bucket(shape_of(t), r.key);
 	auto &chain = m.chains[static_cast<std::size_t>(bucket)];
 	std::size_t at = 0;
 	while (at < chain.size() && chain[at] != index)
@@ -328,7 +358,12 @@ void op_find_or_insert(int t, int index)
 	if (r.table >= 0 && r.table != t)
 		return;
 	model_table &m = tables[t];
-	auto &chain = m.chains[static_cast<std::size_t>(model_bucket(shapes[t], r.key))];
+	if (refuses_length(t, r)) {
+		EXPECT(zelvarke_find_or_insert(m.table, &r.entry) == nullptr);
+		EXPECT(r.entry.state == ZELVARKE_STATE_FREE);
+		return;
+	}
+	auto &chain = m.chains[static_cast<std::size_t>(model_bucket(shape_of(t), r.key))];
 	zelvarke_entry *expected = &r.entry;
 	for (int each : chain) {
 		if (each == index || model_compare(records[each], r.key) == 0) {
@@ -355,12 +390,12 @@ void op_replace(int t, int index, bool ask)
 	if (r.table >= 0 && r.table != t)
 		return;
 	model_table &m = tables[t];
-	auto &chain = m.chains[static_cast<std::size_t>(model_bucket(shapes[t], r.key))];
+	auto &chain = m.chains[static_cast<std::size_t>(model_bucket(shape_of(t), r.key))];
 	zelvarke_entry *const untouched = &records[(index + 1) % record_count].entry;
 	zelvarke_entry *replaced = untouched;
 	const zelvarke_entry before = r.entry;
 	const int result = zelvarke_replace(m.table, &r.entry, ask ? &replaced : nullptr);
-	if (r.table == t) {
+	if (r.table == t || refuses_length(t, r)) {
 		EXPECT(result == 0);
 		EXPECT(replaced == untouched);
 		EXPECT(r.entry.next == before.next && r.entry.state == before.state);
@@ -436,7 +471,7 @@ void op_stats(int t)
 	EXPECT(stats.entries == entries);
 	EXPECT(stats.empty_buckets == empty);
 	EXPECT(stats.longest_chain == longest);
-	EXPECT(stats.bucket_count == shapes[t].bucket_count);
+	EXPECT(stats.bucket_count == shape_of(t).bucket_count);
 	EXPECT(stats.hit_compares == hit_compares);
 	for (std::int32_t word : stats.reserved)
 		EXPECT(word == 0);
@@ -458,7 +493,7 @@ void op_offset(reader &in)
 // answer must be the entry a single find would give.
 void op_find_batch(int t)
 {
-	const int stride = shapes[t].key_words > 0 ? shapes[t].key_words : 0;
+	const int stride = shape_of(t).key_words > 0 ? shape_of(t).key_words : 0;
 	std::uint32_t keys[record_count * max_words] = {};
 	zelvarke_entry *out[record_count];
 	int expected_found = 0;
@@ -470,7 +505,7 @@ void op_find_batch(int t)
 		EXPECT(out[i] == expected);
 		expected_found += expected != nullptr;
 		expect_inline_lookups(t, keys + i * stride, expected,
-				      model_bucket(shapes[t], keys + i * stride));
+				      model_bucket(shape_of(t), keys + i * stride));
 	}
 	EXPECT(found == expected_found);
 }

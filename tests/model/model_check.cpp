@@ -18,6 +18,12 @@ extern "C" int zelvarke_table_seed(zelvarke_table *, std::uint64_t *seed)
 	return 1;
 }
 
+extern "C" unsigned zelvarke_table_flags(const zelvarke_table *)
+{
+	return (rirevozove::model::table_keyed ? ZELVARKE_TABLE_KEYED : 0u) |
+	       (rirevozove::model::table_uniform ? ZELVARKE_TABLE_UNIFORM : 0u);
+}
+
 extern "C" int zelvarke_check_table(zelvarke_table *)
 {
 	return 1;

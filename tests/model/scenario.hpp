@@ -10,9 +10,8 @@
 #define RIREVOZOVE_CHECK_HOOKS 0
 #include <rirevozove.hpp>
 
-// The library's own: its writer's policy and its iteration step.
+// The library's own iteration step.
 #include "iterate.hpp"
-#include "trusted_keys.hpp"
 
 namespace rirevozove::model {
 
@@ -43,8 +42,10 @@ struct model_table {
 // The records of the fixture, by name.
 enum which { A, B, C, D, N, records };
 
-// Whether the table is keyed, for the C++ layer's zelvarke_table_seed().
+// Whether the table is keyed, for the C++ layer's zelvarke_table_seed(),
+// and uniform, for its zelvarke_table_flags().
 inline bool table_keyed = false;
+inline bool table_uniform = false;
 
 template <bool Keyed> struct hash_of {
 	using type = detail::xor_hash;

@@ -78,12 +78,11 @@ constexpr int touched(write_call w)
 template <write_call Write, lookup Look, bool Mixed, bool Keyed>
 struct scenario : rl::test_suite<scenario<Write, Look, Mixed, Keyed>, 1 + readers> {
 	using hash_type = typename hash_of<Keyed>::type;
-	using reader_keys = detail::length_checked_keys<words>;
-	// The library's writer runs the trusted-length policy while every
-	// entry has the table's length, the checking one once an entry of
-	// another length is in.
-	using writer_keys = std::conditional_t<Mixed, detail::length_checked_keys<words>,
-					       rirevozove::length_trusted_keys<words>>;
+	// A uniform table's readers and writer compare without checking
+	// each entry's length; a table that may hold other lengths checks.
+	using reader_keys = std::conditional_t<Mixed, detail::length_checked_keys<words>,
+					       detail::length_trusted_keys<words>>;
+	using writer_keys = reader_keys;
 	using cxx_table = rirevozove::table<record, &record::h>;
 
 	static inline const key_set<Keyed> keys{};
@@ -109,6 +108,7 @@ struct scenario : rl::test_suite<scenario<Write, Look, Mixed, Keyed>, 1 + reader
 	{
 		current = &mem;
 		table_keyed = Keyed;
+		table_uniform = !Mixed;
 		table.header.bucket_count = buckets;
 		table.header.key_words = words;
 		for (int r = 0; r < records; ++r) {

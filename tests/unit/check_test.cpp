@@ -9,10 +9,11 @@
 
 namespace {
 
-// Four entries over eight buckets, two of them sharing bucket 1.
+// Four entries over eight buckets, two of them sharing bucket 1, in a
+// uniform table.
 struct Check : ::testing::Test {
 	record r1{{1}}, r9{{9}}, r4{{4}}, spare{{6}};
-	test_table table{8, 1};
+	test_table table{zelvarke_create_table(8, 1, "check", 0, ZELVARKE_TABLE_UNIFORM, 0)};
 
 	void SetUp() override
 	{
@@ -104,8 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
 		corruption{"KeyLengthChangedWhileLinked",
 			   [](Check &c) -> std::function<void()> {
 				   // Still in its bucket, still equal to itself:
-				   // only the table's record of its entries'
-				   // lengths is now untrue.
+				   // only the uniform table's length is not
+				   // its own now.
 				   c.r4.entry.key_words = 2;
 				   return [&c] { c.r4.entry.key_words = 1; };
 			   }},
@@ -161,25 +162,26 @@ INSTANTIATE_TEST_SUITE_P(
 			   true}),
 	[](const auto &p) { return p.param.name; });
 
-// A table holding an entry of another length has no record to break; a
-// table that never held one keeps its record, and the check holds it to it.
-TEST(CheckShapes, TheRecordOfKeyLengthsHoldsFromCreationUntilAnotherLength)
+// A table created as before may hold entries of any length, whatever it
+// held; the check holds every entry of a uniform table to its length.
+TEST(CheckShapes, OnlyAUniformTableHoldsEveryEntryToItsLength)
 {
 	SKIP_IN_CHECKED_BUILD(); // entries of other key lengths
 	record full{{4, 1}}, shorter{{5}};
 	test_table mixed{8, 2};
 	ASSERT_EQ(zelvarke_insert(mixed, &full.entry), 1);
+	EXPECT_EQ(zelvarke_check_table(mixed), 1);
 	ASSERT_EQ(zelvarke_insert(mixed, &shorter.entry), 1);
 	full.entry.key_words = 1;
-	EXPECT_EQ(zelvarke_check_table(mixed), 1) << "lengths were mixed already";
+	EXPECT_EQ(zelvarke_check_table(mixed), 1) << "any length, in a table created as before";
 	full.entry.key_words = 2;
 	ASSERT_EQ(zelvarke_remove_entry(mixed, &full.entry), 1);
 	ASSERT_EQ(zelvarke_remove_entry(mixed, &shorter.entry), 1);
 
-	test_table kept{8, 2};
-	ASSERT_EQ(zelvarke_insert(kept, &full.entry), 1);
-	EXPECT_EQ(zelvarke_check_table(kept), 1);
+	test_table uniform{zelvarke_create_table(8, 2, "uniform", 0, ZELVARKE_TABLE_UNIFORM, 0)};
+	ASSERT_EQ(zelvarke_insert(uniform, &full.entry), 1);
+	EXPECT_EQ(zelvarke_check_table(uniform), 1);
 	full.entry.key_words = 1;
-	EXPECT_EQ(zelvarke_check_table(kept), 0) << "another length in a table that had none";
+	EXPECT_EQ(zelvarke_check_table(uniform), 0) << "another length in a uniform table";
 	full.entry.key_words = 2;
 }

@@ -49,15 +49,22 @@ const char *const never_initialised =
 struct table_kind {
 	bool keyed;
 	int key_words;
+	bool uniform = false;
 };
 
 void PrintTo(const table_kind &k, std::ostream *os)
 {
-	*os << (k.keyed ? "keyed, " : "exclusive-or, ") << k.key_words << " key words";
+	*os << (k.keyed ? "keyed, " : "exclusive-or, ") << k.key_words << " key words"
+	    << (k.uniform ? ", uniform" : "");
 }
 
 zelvarke_table *make_table(const table_kind &kind, int buckets)
 {
+	if (kind.uniform)
+		return zelvarke_create_table(buckets, kind.key_words, "checked", 0,
+					     ZELVARKE_TABLE_UNIFORM |
+						     (kind.keyed ? ZELVARKE_TABLE_KEYED : 0u),
+					     0x0123456789ABCDEFu);
 	return kind.keyed ? zelvarke_init_table_keyed(buckets, kind.key_words, "checked", 0,
 						      0x0123456789ABCDEFu)
 			  : zelvarke_init_table(buckets, kind.key_words);
@@ -206,9 +213,12 @@ TEST_P(CheckedChain, AnEntryNeverInitialisedAborts)
 INSTANTIATE_TEST_SUITE_P(Kinds, CheckedChain,
 			 ::testing::Values(table_kind{false, 1}, table_kind{false, 3},
 					   table_kind{false, 6}, table_kind{true, 1},
-					   table_kind{true, 4}),
+					   table_kind{true, 4}, table_kind{false, 1, true},
+					   table_kind{false, 4, true}, table_kind{false, 3, true},
+					   table_kind{false, 6, true}, table_kind{true, 1, true}),
 			 [](const auto &param_info) {
-				 return std::string(param_info.param.keyed ? "keyed_" : "xor_") +
+				 return std::string(param_info.param.uniform ? "uniform_" : "") +
+					(param_info.param.keyed ? "keyed_" : "xor_") +
 					std::to_string(param_info.param.key_words) + "words";
 			 });
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "rirevozove.hpp"
+#include "checked_build.hpp"
 #include "scribble.hpp"
 
 namespace {
@@ -78,6 +79,27 @@ template <typename Table> std::vector<connection *> visit(const Table &table)
 			break;
 	}
 	return seen;
+}
+
+// A C record of one key word, laid out as a connection's record would be
+// found through its entry: a one-word entry whose data is the record.
+struct record_of_one {
+	zelvarke_entry entry;
+	std::uint32_t key[2]; // one word of key, then what the table's hash reads
+};
+
+std::uintptr_t address_of(const void *p)
+{
+	return reinterpret_cast<std::uintptr_t>(p);
+}
+
+// The address of the flow hook's entry that the layer found, by address
+// alone: the layer hands out where a connection would start, which for an
+// entry of a C record is no connection.
+std::uintptr_t entry_address(const connection *found)
+{
+	static const connection probe;
+	return address_of(found) + (address_of(&probe.by_flow.entry) - address_of(&probe));
 }
 
 struct Cxx : ::testing::Test {
@@ -441,10 +463,15 @@ struct wide {
 };
 using wide_table = rirevozove::table<wide, &wide::by_key>;
 
-TEST(CxxHooks, AHookWhoseEntryHasAnotherKeyLengthIsRefused)
+// On a uniform table (create()) and on one the older C call made.
+class CxxOtherLength : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CxxOtherLength, AHookWhoseEntryHasAnotherKeyLengthIsRefused)
 {
-	wide_table table = wide_table::create(8);
+	const bool uniform = GetParam();
+	wide_table table = uniform ? wide_table::create(8) : wide_table{zelvarke_init_table(8, 4)};
 	ASSERT_TRUE(table.valid());
+	ASSERT_EQ(table.is_uniform(), uniform);
 	const std::array<std::uint32_t, 4> key{7, 1, 2, 3};
 	for (int other : {1, 0, 3, 5, 15}) {
 		wide w;
@@ -476,6 +503,120 @@ TEST(CxxHooks, AHookWhoseEntryHasAnotherKeyLengthIsRefused)
 		EXPECT_TRUE(table.erase(right));
 	}
 }
+
+INSTANTIATE_TEST_SUITE_P(Tables, CxxOtherLength, ::testing::Bool(),
+			 [](const auto &p) { return p.param ? "uniform" : "created_as_before"; });
+
+namespace {
+
+// How a handle came to be, and what it is then.
+struct handle_kind {
+	const char *name;
+	flow_table (*make)();
+	bool uniform;
+	bool keyed;
+};
+
+constexpr std::uint64_t handle_seed = 0x9e3779b97f4a7c15ull;
+
+const handle_kind handle_kinds[] = {
+	{"create", [] { return flow_table::create(13); }, true, false},
+	{"create_keyed", [] { return flow_table::create_keyed(13, handle_seed); }, true, true},
+	{"existing", [] { return flow_table{zelvarke_init_table(13, 2)}; }, false, false},
+	{"existing_keyed",
+	 [] { return flow_table{zelvarke_init_table_keyed(13, 2, "k", 0, handle_seed)}; }, false,
+	 true},
+	{"existing_uniform",
+	 [] {
+		 return flow_table{
+			 zelvarke_create_table(13, 2, "u", 0, ZELVARKE_TABLE_UNIFORM, handle_seed)};
+	 },
+	 true, false},
+	{"existing_uniform_keyed",
+	 [] {
+		 return flow_table{zelvarke_create_table(
+			 13, 2, "uk", 0, ZELVARKE_TABLE_UNIFORM | ZELVARKE_TABLE_KEYED, handle_seed)};
+	 },
+	 true, true},
+};
+
+class CxxHandles : public ::testing::TestWithParam<handle_kind> {};
+
+} // namespace
+
+// Each handle knows what its table is, answers every call as the C calls
+// do on the same table, and a second handle made from its C table knows
+// the same.
+TEST_P(CxxHandles, KnowWhatTheirTableIsAndAnswerAsTheCCalls)
+{
+	const handle_kind kind = GetParam();
+	flow_table t = kind.make();
+	ASSERT_TRUE(t.valid());
+	EXPECT_EQ(t.is_uniform(), kind.uniform);
+	EXPECT_EQ(t.is_keyed(), kind.keyed);
+	EXPECT_EQ(zelvarke_table_flags(t.c_table()),
+		  (kind.uniform ? ZELVARKE_TABLE_UNIFORM : 0u) | (kind.keyed ? ZELVARKE_TABLE_KEYED : 0u));
+	const flow_table again{t.c_table()};
+	EXPECT_EQ(again.is_uniform(), kind.uniform);
+	EXPECT_EQ(again.is_keyed(), kind.keyed);
+
+	std::vector<connection> records(60);
+	for (std::size_t i = 0; i < records.size(); ++i)
+		records[i].by_flow.key = {static_cast<std::uint32_t>(i % 7),
+					  static_cast<std::uint32_t>(i / 7)};
+	for (std::size_t i = 0; i < records.size(); ++i) {
+		if (i % 3 == 0)
+			ASSERT_TRUE(t.insert(records[i]));
+		else if (i % 3 == 1)
+			ASSERT_EQ(t.insert_or_find(records[i]), std::make_pair(&records[i], true));
+		else
+			ASSERT_TRUE(t.replace(records[i]).linked);
+	}
+	for (std::uint32_t a = 0; a < 9; ++a)
+		for (std::uint32_t b = 0; b < 10; ++b) {
+			const flow_key key{a, b};
+			zelvarke_entry *e = zelvarke_find(t.c_table(), key.data());
+			EXPECT_EQ(again.find(key),
+				  e ? static_cast<connection *>(zelvarke_get_data(e)) : nullptr);
+			EXPECT_EQ(t.find(key), again.find(key));
+		}
+	connection twin;
+	twin.by_flow.key = records[5].by_flow.key;
+	EXPECT_EQ(t.replace(twin).replaced, &records[5]);
+	EXPECT_EQ(again.find(records[5].by_flow.key), &twin);
+	EXPECT_TRUE(t.erase(twin));
+	EXPECT_FALSE(t.erase(records[5].by_flow.key));
+	EXPECT_EQ(visit(t).size(), records.size() - 1);
+	EXPECT_TRUE(t.check());
+
+	// A C entry of one word, keyed {3}, the table's hash reading {3, 77}:
+	// the uniform table refuses it; the other links it, and each handle
+	// finds it by its one word, as the C call does.
+	if (!checked_build) {
+		record_of_one one;
+		one.key[0] = 3;
+		one.key[1] = 77;
+		zelvarke_init_entry(&one.entry, &one, 0, 1);
+		const flow_key starts_with_3{3, 77};
+		if (kind.uniform) {
+			EXPECT_EQ(zelvarke_insert(t.c_table(), &one.entry), 0);
+			EXPECT_EQ(t.find(starts_with_3), nullptr);
+		} else {
+			ASSERT_EQ(zelvarke_insert(t.c_table(), &one.entry), 1);
+			EXPECT_EQ(zelvarke_find(t.c_table(), starts_with_3.data()), &one.entry);
+			EXPECT_EQ(entry_address(t.find(starts_with_3)), address_of(&one.entry));
+			EXPECT_EQ(entry_address(again.find(starts_with_3)), address_of(&one.entry));
+			EXPECT_TRUE(t.check());
+			EXPECT_EQ(zelvarke_remove_entry(t.c_table(), &one.entry), 1);
+		}
+	}
+	for (connection &c : records)
+		t.erase(c);
+	EXPECT_TRUE(t.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CxxHandles, ::testing::ValuesIn(handle_kinds),
+			 [](const auto &p) { return std::string(p.param.name); });
 
 // erase(record) goes by identity: an unlinked twin with the same key is
 // refused and the linked one stays.

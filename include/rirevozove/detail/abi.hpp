@@ -16,7 +16,7 @@
 #ifndef RIREVOZOVE_DETAIL_ABI_HPP
 #define RIREVOZOVE_DETAIL_ABI_HPP
 
-#define RIREVOZOVE_ABI_NAMESPACE abi_v1
+#define RIREVOZOVE_ABI_NAMESPACE abi_v2
 #define RIREVOZOVE_BEGIN namespace rirevozove { inline namespace RIREVOZOVE_ABI_NAMESPACE {
 #define RIREVOZOVE_END } }
 #define RIREVOZOVE_DETAIL_BEGIN namespace rirevozove::detail { inline namespace RIREVOZOVE_ABI_NAMESPACE {

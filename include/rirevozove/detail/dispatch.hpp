@@ -5,8 +5,9 @@
  * hash and key policy
  *
  * The C++ layer knows its tables' key length at compile time and asks only
- * whether the table is keyed: dispatch() then runs the operation compiled
- * for that hash and length. The exclusive-or side is inlined; the keyed side
+ * whether the table is keyed and whether it is uniform: dispatch() then
+ * runs the operation compiled for that hash, length and key policy. The
+ * exclusive-or side is inlined, the uniform table first; the keyed side
  * runs out of line, so that its registers cost the common tables nothing.
  * The library chooses by a byte of its own (src/kind_dispatch.hpp).
  */
@@ -37,6 +38,21 @@ struct table_hash {
 	std::uint64_t seed;
 };
 
+/*
+ * A table's shape as a handle keeps it: shape_keyed for the keyed hash,
+ * shape_uniform for a uniform table (ZELVARKE_TABLE_UNIFORM), or'd; one
+ * byte, so that the common table is told by one compare.
+ */
+inline constexpr std::uint8_t shape_keyed = 1;
+inline constexpr std::uint8_t shape_uniform = 2;
+
+/** shape_of() - the shape of a table that zelvarke_table_flags() describes as @flags */
+constexpr std::uint8_t shape_of(unsigned flags) noexcept
+{
+	return static_cast<std::uint8_t>(((flags & ZELVARKE_TABLE_KEYED) ? shape_keyed : 0) |
+					 ((flags & ZELVARKE_TABLE_UNIFORM) ? shape_uniform : 0));
+}
+
 /* The keyed side, out of line: inlined, its registers would make the
  * exclusive-or side save and restore some too. The handle and the action
  * are taken by value, so that they come in registers; actions capture by
@@ -45,15 +61,19 @@ struct table_hash {
 template <int Words, typename Table, typename Action>
 [[gnu::noinline]] decltype(auto) dispatch_keyed(Table table, Action action)
 {
+	if (table.shape() & shape_uniform)
+		return action(length_trusted_keys<Words>{}, table.view(), keyed_hash{table.seed()});
 	return action(length_checked_keys<Words>{}, table.view(), keyed_hash{table.seed()});
 }
 
 /**
  * dispatch() - run a chain operation with the hash and key policy of a table
  * @Words:  the table's key length
- * @table:  a small handle on the table, one that answers keyed(), seed()
+ * @table:  a small handle on the table, one that answers shape(), seed()
  *          (read for a keyed table only) and view()
- * @action: called as action(keys, view, hash), keys being the key policy
+ * @action: called as action(keys, view, hash), keys being the key policy:
+ *          length_trusted_keys for a uniform table, length_checked_keys for
+ *          any other
  *
  * Return: what @action returns.
  */
@@ -61,9 +81,12 @@ template <int Words, typename Table, typename Action>
 [[gnu::always_inline]] inline decltype(auto) dispatch(Table table, Action action)
 {
 	static_assert(Words != 0, "dispatch() needs the key length at compile time");
-	if (table.keyed()) [[unlikely]]
-		return dispatch_keyed<Words>(table, action);
-	return action(length_checked_keys<Words>{}, table.view(), xor_hash{});
+	const std::uint8_t shape = table.shape();
+	if (shape == shape_uniform) [[likely]]
+		return action(length_trusted_keys<Words>{}, table.view(), xor_hash{});
+	if (shape == 0)
+		return action(length_checked_keys<Words>{}, table.view(), xor_hash{});
+	return dispatch_keyed<Words>(table, action);
 }
 
 RIREVOZOVE_DETAIL_END

@@ -8,7 +8,8 @@
  * its own key length's words. any_length_keys follows both at run time;
  * length_checked_keys<W> is the same rule for a table of W words, unrolled,
  * and falls back to the general comparison only for an entry whose own
- * length differs. The dispatchers (dispatch.hpp for the C++ layer, the
+ * length differs; length_trusted_keys<W> is the rule for a uniform table
+ * of W words, which holds no entry of another length. The dispatchers (dispatch.hpp for the C++ layer, the
  * library's own in src/) pick the policy for a table.
  */
 #ifndef RIREVOZOVE_DETAIL_KEYS_HPP
@@ -177,6 +178,28 @@ template <int W> struct length_checked_keys {
 	static void set_state(zelvarke_entry *entry, unsigned state) noexcept
 	{
 		detail::set_state(entry, state);
+	}
+};
+
+/**
+ * struct length_trusted_keys - the key policy for a uniform table of W key
+ * words
+ *
+ * A uniform table (ZELVARKE_TABLE_UNIFORM) refuses every entry of another
+ * length from its creation on, so every entry a walk meets has W words and
+ * is comparable() without a check, readers' walks included: the property
+ * never changes, so there is nothing to race with. A removed entry a
+ * reader stands on keeps its W words too, and compares as the comparison
+ * by its own length would compare it. The writer writes an entry's state
+ * and length byte whole. Never for a table that may hold another length.
+ */
+template <int W> struct length_trusted_keys : length_checked_keys<W> {
+	using key_type = loaded_key<W>;
+
+	static constexpr bool comparable(const zelvarke_entry *) noexcept { return true; }
+	static void set_state(zelvarke_entry *entry, unsigned state) noexcept
+	{
+		set_state_of_length(entry, state, W);
 	}
 };
 
