@@ -606,6 +606,15 @@ TEST_P(CxxHandles, KnowWhatTheirTableIsAndAnswerAsTheCCalls)
 			EXPECT_EQ(zelvarke_find(t.c_table(), starts_with_3.data()), &one.entry);
 			EXPECT_EQ(entry_address(t.find(starts_with_3)), address_of(&one.entry));
 			EXPECT_EQ(entry_address(again.find(starts_with_3)), address_of(&one.entry));
+			if (!kind.keyed) {
+				// {3, 14} lies in the same bucket (3 ^ 14 and
+				// 3 ^ 77 are 0 modulo 13) and differs from
+				// {3, 77} only behind the entry's one word.
+				const flow_key behind{3, 14};
+				EXPECT_EQ(zelvarke_find(t.c_table(), behind.data()), &one.entry);
+				EXPECT_EQ(entry_address(t.find(behind)), address_of(&one.entry));
+				EXPECT_EQ(entry_address(again.find(behind)), address_of(&one.entry));
+			}
 			EXPECT_TRUE(t.check());
 			EXPECT_EQ(zelvarke_remove_entry(t.c_table(), &one.entry), 1);
 		}
