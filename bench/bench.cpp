@@ -23,7 +23,8 @@ static_assert(per_iteration % batch_size == 0);
 
 template <int W, shape S> world<W, S> &get_world(std::size_t n, key_set kind)
 {
-	const std::string name = std::to_string(n) + "/" + key_set_name(W, kind) + "/" + shape_name(S);
+	const std::string name =
+		std::to_string(n) + "/" + key_set_name(W, kind) + "/" + shape_name(S);
 	return current_world<world<W, S>>(name, [&] { return make_workload(n, W, kind); });
 }
 
@@ -49,12 +50,15 @@ template <int W> struct timed {
 	template <typename C> static void churn(benchmark::State &s, C &&table, const workload &w)
 	{
 		std::size_t at = 0;
-		each_iteration(s, per_iteration, [&] { churns(table, w.spares.size() / W, at, per_iteration); });
+		each_iteration(s, per_iteration,
+			       [&] { churns(table, w.spares.size() / W, at, per_iteration); });
 	}
-	template <typename C> static void reinsert(benchmark::State &s, C &&table, const workload &w)
+	template <typename C>
+	static void reinsert(benchmark::State &s, C &&table, const workload &w)
 	{
 		std::uint32_t i = 0;
-		each_iteration(s, per_iteration, [&] { i = reinserts(table, w.chase, i, per_iteration); });
+		each_iteration(s, per_iteration,
+			       [&] { i = reinserts(table, w.chase, i, per_iteration); });
 	}
 	// Every record inserted into the emptied table, in the order of the
 	// records; emptying it is not timed.
@@ -85,19 +89,20 @@ template <int W> struct timed {
 template <int W, shape S> class registrar {
 public:
 	registrar(std::size_t n, key_set kind)
-		: n_(n), kind_(kind),
-		  tag_("/N=" + std::to_string(n) + "/" + key_set_name(W, kind) + "/" +
-		       shape_name(S) + "/")
+		: n_(n), kind_(kind), tag_("/N=" + std::to_string(n) + "/" + key_set_name(W, kind) +
+					   "/" + shape_name(S) + "/")
 	{
 	}
 
 	// Registers op for every contender that answers its Group of
 	// operations, or for every contender when Group is lookups_only:
 	// measure(state, contender, workload).
-	template <unsigned Group, typename Measure> void singles(const std::string &op, Measure measure)
+	template <unsigned Group, typename Measure>
+	void singles(const std::string &op, Measure measure)
 	{
 		for_each_contender<W, S>([&](const char *who, auto answers, auto get) {
-			if constexpr (Group == lookups_only || (decltype(answers)::value & Group) != 0)
+			if constexpr (Group == lookups_only ||
+				      (decltype(answers)::value & Group) != 0)
 				add(op, who, [=](world<W, S> &wd, benchmark::State &s) {
 					measure(s, get(wd), wd.w);
 				});
@@ -134,21 +139,29 @@ private:
 template <int W, shape S> void register_lookups(registrar<W, S> &r)
 {
 	using t = timed<W>;
-	r.template singles<lookups_only>("find_hit", [](auto &s, auto &&c, auto &w) { t::find_each(s, c, w.hits); });
-	r.template singles<lookups_only>("find_miss", [](auto &s, auto &&c, auto &w) { t::find_each(s, c, w.misses); });
+	r.template singles<lookups_only>(
+		"find_hit", [](auto &s, auto &&c, auto &w) { t::find_each(s, c, w.hits); });
+	r.template singles<lookups_only>(
+		"find_miss", [](auto &s, auto &&c, auto &w) { t::find_each(s, c, w.misses); });
+	// (Laid out by hand: clang-format 14 misreads "-> const auto &".)
+	// clang-format off
 	r.batched("batch_hit", [](const workload &w) -> const auto & { return w.hits; });
 	r.batched("batch_miss", [](const workload &w) -> const auto & { return w.misses; });
+	// clang-format on
 }
 
 template <int W, shape S> void register_round(registrar<W, S> &r)
 {
 	using t = timed<W>;
 	register_lookups(r);
-	r.template singles<chases>("find_dependent", [](auto &s, auto &&c, auto &w) { t::chase(s, c, w); });
+	r.template singles<chases>("find_dependent",
+				   [](auto &s, auto &&c, auto &w) { t::chase(s, c, w); });
 	r.template singles<writes>("churn", [](auto &s, auto &&c, auto &w) { t::churn(s, c, w); });
-	r.template singles<writes>("reinsert", [](auto &s, auto &&c, auto &w) { t::reinsert(s, c, w); });
+	r.template singles<writes>("reinsert",
+				   [](auto &s, auto &&c, auto &w) { t::reinsert(s, c, w); });
 	r.template singles<writes>("build", [](auto &s, auto &&c, auto &w) { t::build(s, c, w); });
-	r.template singles<walks>("iterate", [](auto &s, auto &&c, auto &w) { t::iterate(s, c, w); });
+	r.template singles<walks>("iterate",
+				  [](auto &s, auto &&c, auto &w) { t::iterate(s, c, w); });
 }
 
 // Registers every benchmark of one workload, rounds times over: the machine

@@ -184,7 +184,8 @@ public:
 	bool find(const std::uint32_t *key) const
 	{
 		zelvarke_entry *e = zelvarke_find(table_, key);
-		return e && static_cast<const flow_record *>(zelvarke_get_data(e))->key[0] == key[0];
+		return e &&
+		       static_cast<const flow_record *>(zelvarke_get_data(e))->key[0] == key[0];
 	}
 
 	// Unlinks key i's record and links a fresh one; returns the old one.
@@ -308,8 +309,8 @@ int lfht_match(cds_lfht_node *node, const void *key)
 class lfht_table : public flow_records<lfht_record> {
 public:
 	lfht_table()
-		: table_(cds_lfht_new(std::bit_ceil(records), std::bit_ceil(records), std::bit_ceil(records), 0,
-				      nullptr))
+		: table_(cds_lfht_new(std::bit_ceil(records), std::bit_ceil(records),
+				      std::bit_ceil(records), 0, nullptr))
 	{
 		rcu_register_thread();
 		rcu_read_lock();
@@ -379,7 +380,8 @@ public:
 			  rcu_register_thread();
 			  set_thread_call_rcu_data(reclaimer());
 			  std::mt19937_64 random(42);
-			  std::vector<std::size_t> indices(replaced_per_second * writer_tick.count() / 1000);
+			  std::vector<std::size_t> indices(replaced_per_second *
+							   writer_tick.count() / 1000);
 			  auto next = std::chrono::steady_clock::now();
 			  while (!stop_.load(std::memory_order_relaxed)) {
 				  for (std::size_t &i : indices)
@@ -404,7 +406,8 @@ public:
 	double pace() const
 	{
 		const std::chrono::duration<double> ran = std::chrono::steady_clock::now() - start_;
-		return static_cast<double>(ticks_.load()) * writer_tick.count() / 1000.0 / ran.count();
+		return static_cast<double>(ticks_.load()) * writer_tick.count() / 1000.0 /
+		       ran.count();
 	}
 
 private:
@@ -445,7 +448,8 @@ template <typename Table> void lookups_beside_writer(benchmark::State &state)
 	Table::reader_leave();
 	state.SetItemsProcessed(state.iterations() * lookups_per_iteration);
 	state.counters["found"] = benchmark::Counter(
-		static_cast<double>(found) / static_cast<double>(state.iterations() * lookups_per_iteration),
+		static_cast<double>(found) /
+			static_cast<double>(state.iterations() * lookups_per_iteration),
 		benchmark::Counter::kAvgThreads);
 }
 
@@ -465,13 +469,13 @@ template <typename Table> void lookups_beside_writer(benchmark::State &state)
 	return true;
 }();
 
-#define CONCURRENT(name, table)                                                    \
-	BENCHMARK(lookups_beside_writer<table>)                                    \
-		->Name(name)                                                       \
-		->Threads(1)                                                       \
-		->Threads(2)                                                       \
-		->Threads(4)                                                       \
-		->Threads(8)                                                       \
+#define CONCURRENT(name, table)                 \
+	BENCHMARK(lookups_beside_writer<table>) \
+		->Name(name)                    \
+		->Threads(1)                    \
+		->Threads(2)                    \
+		->Threads(4)                    \
+		->Threads(8)                    \
 		->UseRealTime()
 
 CONCURRENT("concurrent/rirevozove rcu", rirevozove_rcu);

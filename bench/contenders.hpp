@@ -39,7 +39,8 @@ template <int W> using key_array = std::array<std::uint32_t, W>;
 // The records of every intrusive table start on a page, on 4 KiB pages, so
 // that where the heap happens to place an array decides no record's cache
 // lines: a 32-byte record never straddles two, whatever the table.
-template <typename Record> using record_array = std::vector<Record, page_allocator<Record, pages::small>>;
+template <typename Record>
+using record_array = std::vector<Record, page_allocator<Record, pages::small>>;
 
 template <int W> key_array<W> to_array(const std::uint32_t *key)
 {
@@ -64,7 +65,8 @@ template <int W, shape S> struct library_tables {
 	// the same chains, reached through small pages. Valid while the table
 	// holds what it held when copied, as it does between benchmarks (churn
 	// removes what it inserts).
-	std::vector<zelvarke_entry *, page_allocator<zelvarke_entry *, pages::small>> small_page_heads;
+	std::vector<zelvarke_entry *, page_allocator<zelvarke_entry *, pages::small>>
+		small_page_heads;
 	table_view small_page_view;
 
 	// A table created as before (zelvarke_init_table()), or a uniform one.
@@ -556,8 +558,7 @@ template <int W, typename Map> struct map_table {
 // The standard library's node-based map, which has no hash of its own for
 // arrays; boost::hash stands in.
 template <int W>
-using std_map_table =
-	map_table<W, std::unordered_map<key_array<W>, std::uint32_t, array_hash<W>>>;
+using std_map_table = map_table<W, std::unordered_map<key_array<W>, std::uint32_t, array_hash<W>>>;
 
 // Abseil's open-addressing map with its own hash.
 template <int W>

@@ -29,8 +29,8 @@ template <int W> using key_length = rirevozove::detail::length_checked_keys<W>;
 inline table_view view_of(zelvarke_table *table)
 {
 	return rirevozove::detail::make_view(
-		table, rirevozove::detail::reciprocal_of(
-			       static_cast<std::uint32_t>(table->bucket_count)));
+		table,
+		rirevozove::detail::reciprocal_of(static_cast<std::uint32_t>(table->bucket_count)));
 }
 
 template <int W> std::uint32_t xor_words(const std::uint32_t *key)
@@ -62,8 +62,7 @@ template <int W> inline bool same_words(const std::uint32_t *a, const std::uint3
 	}
 }
 
-template <int W>
-zelvarke_entry *inline_find(const table_view &t, const std::uint32_t *key)
+template <int W> zelvarke_entry *inline_find(const table_view &t, const std::uint32_t *key)
 {
 	return rirevozove::detail::find<key_length<W>>(t, xor_hash{}, key, nullptr);
 }

@@ -117,7 +117,8 @@ template <int W, shape S> void measure(std::size_t n, key_set kind)
 		auto &&table = get(wd);
 		singles<W, decltype(answers)::value>(tag, who, table, wd.w);
 	});
-	for (const auto &[op, keys] : {std::pair{"batch_hit", &wd.w.hits}, std::pair{"batch_miss", &wd.w.misses}}) {
+	for (const auto &[op, keys] :
+	     {std::pair{"batch_hit", &wd.w.hits}, std::pair{"batch_miss", &wd.w.misses}}) {
 		const std::string name = std::string(op) + tag;
 		for_each_batch<W, S>([&](const char *who, auto get) {
 			auto table = get(wd);
@@ -133,8 +134,8 @@ template <int W> void measure_keyed(std::size_t n)
 	const ordered_keys set = distinct_random_keys<W>(n);
 	for (bool keyed : {false, true}) {
 		hashed_table<W> table(set, keyed);
-		const std::string tag = std::string(keyed ? "keyed" : "xor") + "/" + std::to_string(W) +
-					"w-random/" + std::to_string(n);
+		const std::string tag = std::string(keyed ? "keyed" : "xor") + "/" +
+					std::to_string(W) + "w-random/" + std::to_string(n);
 		count_lookups<W>("find_hit/" + tag, table, table.queries);
 		count_batches<W>("find_batch/" + tag, table, table.queries);
 	}

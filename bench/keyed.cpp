@@ -59,14 +59,16 @@ template <int W> void find_batch(benchmark::State &state, hashed_table<W> &table
 // same keys, timed by measure(state, table).
 template <int W>
 void register_pair(const std::string &group, const std::string &set,
-		   std::function<ordered_keys()> make, void (*measure)(benchmark::State &, hashed_table<W> &))
+		   std::function<ordered_keys()> make,
+		   void (*measure)(benchmark::State &, hashed_table<W> &))
 {
 	for (const bool keyed : {false, true}) {
 		const std::string name = group + (keyed ? "/keyed/" : "/xor/") + set;
-		benchmark::RegisterBenchmark(name.c_str(), [set, make, keyed, measure](benchmark::State &state) {
-			table_pair<W> &p = current_world<table_pair<W>>(set, make);
-			measure(state, keyed ? p.keyed : p.by_xor);
-		});
+		benchmark::RegisterBenchmark(
+			name.c_str(), [set, make, keyed, measure](benchmark::State &state) {
+				table_pair<W> &p = current_world<table_pair<W>>(set, make);
+				measure(state, keyed ? p.keyed : p.by_xor);
+			});
 	}
 }
 
@@ -86,17 +88,21 @@ int main(int argc, char **argv)
 {
 	using bench::register_pair;
 	using bench::shuffled;
-	for (std::size_t n : {std::size_t{1000}, std::size_t{100000}, std::size_t{2000000},
-			      std::size_t{4000000}}) {
+	for (std::size_t n :
+	     {std::size_t{1000}, std::size_t{100000}, std::size_t{2000000}, std::size_t{4000000}}) {
 		bench::register_random<1>(n);
 		bench::register_random<2>(n);
 		bench::register_random<4>(n);
 	}
-	register_pair<2>("adversarial", "equal-pairs", [] { return shuffled(adversarial::equal_pairs()); },
-			 bench::find_hit<2>);
-	register_pair<2>("adversarial", "grid", [] { return shuffled(adversarial::grid()); }, bench::find_hit<2>);
-	register_pair<2>("adversarial", "inode-blocks",
-			 [] { return shuffled(adversarial::inode_blocks()); }, bench::find_hit<2>);
+	register_pair<2>(
+		"adversarial", "equal-pairs", [] { return shuffled(adversarial::equal_pairs()); },
+		bench::find_hit<2>);
+	register_pair<2>(
+		"adversarial", "grid", [] { return shuffled(adversarial::grid()); },
+		bench::find_hit<2>);
+	register_pair<2>(
+		"adversarial", "inode-blocks", [] { return shuffled(adversarial::inode_blocks()); },
+		bench::find_hit<2>);
 
 	benchmark::Initialize(&argc, argv);
 	if (benchmark::ReportUnrecognizedArguments(argc, argv))

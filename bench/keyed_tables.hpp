@@ -77,8 +77,8 @@ template <int W> struct hashed_table {
 
 	hashed_table(const ordered_keys &set, bool keyed)
 		: keys(set.keys), records(keys.count()),
-		  table(keyed ? zelvarke_init_table_keyed(static_cast<int>(keys.count()), W, "bench", 0,
-							  keyed_seed)
+		  table(keyed ? zelvarke_init_table_keyed(static_cast<int>(keys.count()), W,
+							  "bench", 0, keyed_seed)
 			      : zelvarke_init_table(static_cast<int>(keys.count()), W))
 	{
 		if (!table)
@@ -123,7 +123,8 @@ template <int W> struct hashed_table {
 	std::uint64_t batch(const std::uint32_t *keys_in_row)
 	{
 		zelvarke_entry *out[batch_size];
-		return static_cast<std::uint64_t>(zelvarke_find_batch(table, keys_in_row, batch_size, out));
+		return static_cast<std::uint64_t>(
+			zelvarke_find_batch(table, keys_in_row, batch_size, out));
 	}
 };
 

@@ -49,9 +49,7 @@ struct key_hash {
 std::size_t std_map_node_overhead()
 {
 	using value = std::pair<const key, payload>;
-	std::unordered_map<key, payload, key_hash, std::equal_to<key>,
-			   sizing_allocator<value>>
-		map;
+	std::unordered_map<key, payload, key_hash, std::equal_to<key>, sizing_allocator<value>> map;
 	map.emplace(key{1, 2, 3, 4}, 5u);
 	return node_size - sizeof(value);
 }
@@ -84,8 +82,7 @@ int main()
 	std::printf("|---|---:|---:|---|\n");
 	row("rirevozove", sizeof(zelvarke_entry), sizeof(zelvarke_entry *),
 	    "entry header in the record; the key is the record's own");
-	row("inline limit", sizeof(zelvarke_entry), sizeof(zelvarke_entry *),
-	    "the same layout");
+	row("inline limit", sizeof(zelvarke_entry), sizeof(zelvarke_entry *), "the same layout");
 	row("uthash", sizeof(UT_hash_handle), sizeof(UT_hash_bucket),
 	    "handle in the record; buckets grow to keep chains short");
 	row("boost.intrusive", sizeof(hook), sizeof(bucket),

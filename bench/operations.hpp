@@ -64,7 +64,8 @@ BENCH_LOOP std::uint64_t lookups(C &table, const std::vector<std::uint32_t> &key
 // that no two lookups overlap: the latency of one find. Returns the key to
 // look up next.
 template <typename C, typename Keys>
-BENCH_LOOP std::uint32_t dependent_lookups(C &table, const Keys &keys, std::uint32_t i, std::size_t count)
+BENCH_LOOP std::uint32_t dependent_lookups(C &table, const Keys &keys, std::uint32_t i,
+					   std::size_t count)
 {
 	for (std::size_t k = 0; k < count; ++k)
 		i = *table.find(keys.key(i));
@@ -73,7 +74,8 @@ BENCH_LOOP std::uint32_t dependent_lookups(C &table, const Keys &keys, std::uint
 
 // A spare record inserted and removed again, count times, going round the
 // spares from spare `at` on.
-template <typename C> BENCH_LOOP void churns(C &table, std::size_t spares, std::size_t &at, std::size_t count)
+template <typename C>
+BENCH_LOOP void churns(C &table, std::size_t spares, std::size_t &at, std::size_t count)
 {
 	std::size_t i = at;
 	for (std::size_t k = 0; k < count; ++k) {
@@ -88,8 +90,8 @@ template <typename C> BENCH_LOOP void churns(C &table, std::size_t spares, std::
 // chase from record i on: what a writer that updates records in place pays.
 // Returns the record to reinsert next.
 template <typename C>
-BENCH_LOOP std::uint32_t reinserts(C &table, const std::vector<std::uint32_t> &chase, std::uint32_t i,
-			std::size_t count)
+BENCH_LOOP std::uint32_t reinserts(C &table, const std::vector<std::uint32_t> &chase,
+				   std::uint32_t i, std::size_t count)
 {
 	for (std::size_t k = 0; k < count; ++k) {
 		table.reinsert(i);
@@ -100,10 +102,16 @@ BENCH_LOOP std::uint32_t reinserts(C &table, const std::vector<std::uint32_t> &c
 
 // Every record inserted into the emptied table, in the order of the
 // records.
-template <typename C> BENCH_LOOP void insert_all(C &table) { table.insert_all(); }
+template <typename C> BENCH_LOOP void insert_all(C &table)
+{
+	table.insert_all();
+}
 
 // Every record visited; returns the sum of their payloads.
-template <typename C> BENCH_LOOP std::uint64_t iterate(C &table) { return table.iterate(); }
+template <typename C> BENCH_LOOP std::uint64_t iterate(C &table)
+{
+	return table.iterate();
+}
 
 // Keys of W words looked up batch_size at a time, count keys from key `at` on, going
 // round over whole batches; each batch's records are read only after the

@@ -34,12 +34,18 @@ inline int take_flag(int &argc, char **argv, const char *name, int otherwise)
 // --rounds=R: how many times each benchmark is registered, so that every
 // round measures all contenders side by side and the report takes the
 // median of the rounds; 1 when not given.
-inline int take_rounds(int &argc, char **argv) { return take_flag(argc, argv, "--rounds=", 1); }
+inline int take_rounds(int &argc, char **argv)
+{
+	return take_flag(argc, argv, "--rounds=", 1);
+}
 
 // --iterations=K: every benchmark runs exactly K iterations (for the
 // instruction counts); 0, as many as the benchmark library likes, when not
 // given.
-inline int take_iterations(int &argc, char **argv) { return take_flag(argc, argv, "--iterations=", 0); }
+inline int take_iterations(int &argc, char **argv)
+{
+	return take_flag(argc, argv, "--iterations=", 0);
+}
 
 // Runs step once an iteration of the benchmark, each iteration counting as
 // `items` operations.
@@ -69,6 +75,9 @@ template <typename World, typename Make> World &current_world(const std::string 
 }
 
 // Destroys the world in memory, before the program ends.
-inline void drop_world() { current_tables.reset(); }
+inline void drop_world()
+{
+	current_tables.reset();
+}
 
 } // namespace bench

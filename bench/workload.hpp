@@ -47,7 +47,7 @@ inline void structured_key(std::uint64_t i, int words, std::uint32_t *out)
 		return;
 	}
 	std::uint32_t client = static_cast<std::uint32_t>(i / 8);
-	out[0] = 0x0A000000u | (client & 0xFFFFFu) << 2;       // 10.x.y.z
+	out[0] = 0x0A000000u | (client & 0xFFFFFu) << 2;          // 10.x.y.z
 	out[1] = 0xC0A80100u | static_cast<std::uint32_t>(i % 8); // 192.168.1.n
 	out[2] = (1024u + (client * 7919u) % 60000u) << 16 | 443u;
 	out[3] = 6;

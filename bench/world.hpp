@@ -55,8 +55,8 @@ template <int W, shape S> struct world {
 				if ((found != nullptr) != hit || c_in.find(key) != found ||
 				    cxx.find(key) != found || (found_uniform != nullptr) != hit ||
 				    cxx_uniform.find(key) != found_uniform ||
-				    (found && *found != *found_uniform) ||
-				    in.find(key) != found || plain.find(key) != found ||
+				    (found && *found != *found_uniform) || in.find(key) != found ||
+				    plain.find(key) != found ||
 				    (boost_xor.find(key) != nullptr) != hit ||
 				    (boost_default.find(key) != nullptr) != hit ||
 				    (found && *found != *boost_xor.find(key))) {
@@ -90,21 +90,29 @@ template <int W, shape S, typename Visit> void for_each_contender(Visit &&visit)
 	visit("c-inline", answer<chases>{}, [](wd &w) { return c_inline<W, S>{w.lib}; });
 	visit("cxx", answer<everything>{}, [](wd &w) { return cxx_layer<W, S>{w.lib}; });
 	// The same calls on a uniform table, as table::create() makes it.
-	visit("c-uniform", answer<everything>{}, [](wd &w) { return c_calls<W, S>{w.lib_uniform}; });
+	visit("c-uniform", answer<everything>{},
+	      [](wd &w) { return c_calls<W, S>{w.lib_uniform}; });
 	visit("cxx-uniform", answer<everything>{},
 	      [](wd &w) { return cxx_layer<W, S>{w.lib_uniform}; });
 	visit("inline", answer<everything>{}, [](wd &w) { return inline_limit<W, S>{w.lib}; });
 	// Reads a copy of the heads, which stays true only while no writer
 	// has reordered a chain since it was made.
-	visit("inline-4k", answer<lookups_only>{}, [](wd &w) { return inline_small_pages<W, S>{w.lib}; });
+	visit("inline-4k", answer<lookups_only>{},
+	      [](wd &w) { return inline_small_pages<W, S>{w.lib}; });
 	visit("plain", answer<chases | writes>{}, [](wd &w) { return plain_call<W, S>{w.lib}; });
+	// (Laid out by hand: clang-format 14 misreads "-> auto &".)
+	// clang-format off
 	visit("boost-xor", answer<everything>{}, [](wd &w) -> auto & { return w.boost_xor; });
 	visit("boost", answer<everything>{}, [](wd &w) -> auto & { return w.boost_default; });
 	if constexpr (S == shape::bare) {
-		visit("uthash", answer<everything>{}, [](wd &w) -> auto & { return w.peers->uthash; });
-		visit("std-map", answer<everything>{}, [](wd &w) -> auto & { return w.peers->std_map; });
-		visit("absl-map", answer<everything>{}, [](wd &w) -> auto & { return w.peers->absl_map; });
+		visit("uthash", answer<everything>{},
+		      [](wd &w) -> auto & { return w.peers->uthash; });
+		visit("std-map", answer<everything>{},
+		      [](wd &w) -> auto & { return w.peers->std_map; });
+		visit("absl-map", answer<everything>{},
+		      [](wd &w) -> auto & { return w.peers->absl_map; });
 	}
+	// clang-format on
 }
 
 // Calls visit(name, get) for each contender of the batched lookups, whose

@@ -26,8 +26,8 @@
 //
 // Timing: each batch (a flow batch of 128 or 1 024 keys, 256 replacements)
 // is timed on its own, so that the work between batches - removing the
-// records a flow batch created - stays out of the figures (batch_clock). A run checks every answer and
-// aborts on a wrong one.
+// records a flow batch created - stays out of the figures (batch_clock). A run checks every answer
+// and aborts on a wrong one.
 //
 // Benchmark names are operation/N=n/<W>w-random/<shape>/contender;
 // bench/report.py makes the tables and bench/instructions counts
@@ -112,7 +112,8 @@ public:
 		state_.SetItemsProcessed(ops);
 		state_.counters["ops"] = static_cast<double>(ops);
 		state_.counters["switched"] =
-			batches_ ? static_cast<double>(switched_) / static_cast<double>(batches_) : 0.0;
+			batches_ ? static_cast<double>(switched_) / static_cast<double>(batches_)
+				 : 0.0;
 	}
 
 private:
@@ -153,7 +154,8 @@ template <int W, shape S> std::span<std::uint32_t, W> key_of(library_record<W, S
 {
 	return r.hook.key;
 }
-template <int W, shape S, typename Hook> std::span<std::uint32_t, W> key_of(hooked_record<W, S, Hook> &r)
+template <int W, shape S, typename Hook>
+std::span<std::uint32_t, W> key_of(hooked_record<W, S, Hook> &r)
 {
 	return r.key;
 }
@@ -215,7 +217,10 @@ template <int W, shape S> struct library_part {
 		zelvarke_init_entry(&r.hook.entry, &r, 0, W);
 		fill_key(r, key, payload);
 	}
-	void insert(record &r) { require(zelvarke_insert(table, &r.hook.entry) == 1, "insert refused"); }
+	void insert(record &r)
+	{
+		require(zelvarke_insert(table, &r.hook.entry) == 1, "insert refused");
+	}
 	static bool holds(const record &r) { return r.hook.linked(); }
 	bool unlink(record &r) { return zelvarke_remove_entry(table, &r.hook.entry) == 1; }
 	const record *find(const std::uint32_t *key) const
@@ -225,7 +230,8 @@ template <int W, shape S> struct library_part {
 	}
 	bool sound() const
 	{
-		return zelvarke_check_table(table) == 1 && static_cast<std::size_t>(table->entry_count) == n;
+		return zelvarke_check_table(table) == 1 &&
+		       static_cast<std::size_t>(table->entry_count) == n;
 	}
 	// Unlinks every record, so that they may go; the table serves again.
 	void empty()
@@ -250,14 +256,18 @@ template <int W, shape S> struct boost_part : boost_set_of<W, S, boost_xor_hash>
 	typename base::set table;
 
 	explicit boost_part(std::size_t n_)
-		: n(n_), buckets(n_), table(typename base::set::bucket_traits(buckets.data(), buckets.size()))
+		: n(n_), buckets(n_),
+		  table(typename base::set::bucket_traits(buckets.data(), buckets.size()))
 	{
 	}
 	boost_part(const boost_part &) = delete;
 	boost_part &operator=(const boost_part &) = delete;
 
 	typename base::set &handle() { return table; }
-	static void fill(record &r, const std::uint32_t *key, std::uint32_t payload) { fill_key(r, key, payload); }
+	static void fill(record &r, const std::uint32_t *key, std::uint32_t payload)
+	{
+		fill_key(r, key, payload);
+	}
 	void insert(record &r) { require(table.insert(r).second, "Boost insert refused"); }
 	static bool holds(const record &r) { return r.hook.is_linked(); }
 	bool unlink(record &r)
@@ -267,7 +277,8 @@ template <int W, shape S> struct boost_part : boost_set_of<W, S, boost_xor_hash>
 	}
 	const record *find(const std::uint32_t *key) const
 	{
-		auto it = table.find(typename base::key_view{key}, typename base::hasher(), typename base::equal());
+		auto it = table.find(typename base::key_view{key}, typename base::hasher(),
+				     typename base::equal());
 		return it == table.end() ? nullptr : &*it;
 	}
 	bool sound() const { return table.size() == n; }
@@ -291,8 +302,8 @@ template <int W, shape S> struct lfht_part {
 	cds_lfht *table;
 
 	explicit lfht_part(std::size_t n_)
-		: n(n_), table(cds_lfht_new(std::bit_ceil(n_), std::bit_ceil(n_), std::bit_ceil(n_), 0,
-					    nullptr))
+		: n(n_), table(cds_lfht_new(std::bit_ceil(n_), std::bit_ceil(n_), std::bit_ceil(n_),
+					    0, nullptr))
 	{
 		require(table != nullptr, "cds_lfht_new failed");
 	}
@@ -306,7 +317,8 @@ template <int W, shape S> struct lfht_part {
 	static unsigned long hash(const std::uint32_t *key) { return xor_words<W>(key); }
 	static int match(cds_lfht_node *node, const void *key)
 	{
-		return same_words<W>(owner_of<record>(node)->key, static_cast<const std::uint32_t *>(key));
+		return same_words<W>(owner_of<record>(node)->key,
+				     static_cast<const std::uint32_t *>(key));
 	}
 	static void fill(record &r, const std::uint32_t *key, std::uint32_t payload)
 	{
@@ -352,7 +364,8 @@ template <typename Part> struct filled : Part {
 	using record = typename Part::record;
 	record_array<record> records, spares;
 
-	filled(const workload &w, std::size_t spare_count) : Part(w.n), records(w.n), spares(spare_count)
+	filled(const workload &w, std::size_t spare_count)
+		: Part(w.n), records(w.n), spares(spare_count)
 	{
 		[[maybe_unused]] typename Part::section inside;
 		for (std::size_t i = 0; i < w.n; ++i) {
@@ -399,7 +412,10 @@ struct flow_stream {
 // Batches short enough that the records one creates grow a table of 1 000
 // by at most 12 %, long enough that the two clock reads around each cost
 // little; at least N keys in all, so that the hits spread over the table.
-std::size_t batch_for(std::size_t n) { return n < 100000 ? 128 : 1024; }
+std::size_t batch_for(std::size_t n)
+{
+	return n < 100000 ? 128 : 1024;
+}
 
 flow_stream make_stream(const workload &w, int percent_new)
 {
@@ -535,8 +551,8 @@ template <int W, shape S> struct boost_find_then_insert : holding<flows<boost_pa
 
 	std::uint32_t handle(const std::uint32_t *key, auto &candidate, std::size_t &created)
 	{
-		auto it = this->table.find(typename tables::key_view{key}, typename tables::hasher(),
-					   typename tables::equal());
+		auto it = this->table.find(typename tables::key_view{key},
+					   typename tables::hasher(), typename tables::equal());
 		if (it != this->table.end())
 			return it->next;
 		created += this->table.insert(ready(candidate, key)).second;
@@ -551,7 +567,8 @@ template <int W, shape S> struct lfht_add_unique : holding<flows<lfht_part<W, S>
 	std::uint32_t handle(const std::uint32_t *key, auto &candidate, std::size_t &created)
 	{
 		cds_lfht_node *mine = &ready(candidate, key).hook;
-		cds_lfht_node *node = cds_lfht_add_unique(this->table, tables::hash(key), tables::match, key, mine);
+		cds_lfht_node *node = cds_lfht_add_unique(this->table, tables::hash(key),
+							  tables::match, key, mine);
 		created += node == mine;
 		return owner_of<typename tables::record>(node)->next;
 	}
@@ -630,7 +647,8 @@ template <typename Part> struct copies : filled<Part> {
 	record *sets[2];
 	replace_cursor at;
 
-	explicit copies(const workload &w) : filled<Part>(w, w.n), sets{this->records.data(), this->spares.data()}
+	explicit copies(const workload &w)
+		: filled<Part>(w, w.n), sets{this->records.data(), this->spares.data()}
 	{
 		for (std::size_t i = 0; i < w.n; ++i)
 			Part::fill(this->spares[i], w.key(i), static_cast<std::uint32_t>(i));
@@ -646,7 +664,8 @@ template <typename Part> struct copies : filled<Part> {
 		[[maybe_unused]] typename Part::section inside;
 		for (std::size_t i = 0; i < this->n; ++i) {
 			record &want = sets[at.parity ^ done[i]][i];
-			require(this->find(key_of(want).data()) == &want, "replace: a key finds the wrong record");
+			require(this->find(key_of(want).data()) == &want,
+				"replace: a key finds the wrong record");
 		}
 		require(this->sound(), "replace: the table does not check");
 	}
@@ -676,8 +695,7 @@ template <int W, shape S> struct c_remove_then_insert : holding<copies<library_p
 	}
 };
 
-template <int W, shape S>
-struct cxx_replace : holding<copies<library_part<W, S>>, cxx_of<W, S>> {
+template <int W, shape S> struct cxx_replace : holding<copies<library_part<W, S>>, cxx_of<W, S>> {
 	using holding<copies<library_part<W, S>>, cxx_of<W, S>>::holding;
 
 	int replace(auto &old, auto &fresh)
@@ -691,7 +709,10 @@ template <int W, shape S>
 struct cxx_erase_then_insert : holding<copies<library_part<W, S>>, cxx_of<W, S>> {
 	using holding<copies<library_part<W, S>>, cxx_of<W, S>>::holding;
 
-	int replace(auto &old, auto &fresh) { return !this->table.erase(old) + !this->table.insert(fresh); }
+	int replace(auto &old, auto &fresh)
+	{
+		return !this->table.erase(old) + !this->table.insert(fresh);
+	}
 };
 
 // Boost.Intrusive's hashed sets have no replace: erase, then insert.
@@ -711,8 +732,8 @@ template <int W, shape S> struct lfht_add_replace : holding<copies<lfht_part<W, 
 
 	int replace(auto &old, auto &fresh)
 	{
-		return cds_lfht_add_replace(this->table, tables::hash(fresh.key), tables::match, fresh.key,
-					    &fresh.hook) != &old.hook;
+		return cds_lfht_add_replace(this->table, tables::hash(fresh.key), tables::match,
+					    fresh.key, &fresh.hook) != &old.hook;
 	}
 };
 
@@ -760,8 +781,10 @@ void replace_records(benchmark::State &state, typename Contender::part &table,
 	batch_clock clock(state);
 	int wrong = 0;
 	for (auto _ : state)
-		wrong += clock.time(
-			[&] { return measured_replace(c, table.sets, order.data(), order.size(), table.at); });
+		wrong += clock.time([&] {
+			return measured_replace(c, table.sets, order.data(), order.size(),
+						table.at);
+		});
 	require(wrong == 0, "a replacement went wrong");
 	clock.report(state.iterations() * replaces_per_iteration);
 }
@@ -809,7 +832,10 @@ template <int W, shape S> struct flow_world {
 	}
 	flow_world(const flow_world &) = delete;
 	flow_world &operator=(const flow_world &) = delete;
-	template <typename Part> Part &tables(lazy<Part> &which) { return which.get(w, mostly_new.batch); }
+	template <typename Part> Part &tables(lazy<Part> &which)
+	{
+		return which.get(w, mostly_new.batch);
+	}
 };
 
 template <int W, shape S> struct replace_world {
@@ -843,8 +869,8 @@ int fixed_iterations = 0;
 template <int W, shape S> class registrar {
 public:
 	explicit registrar(std::size_t n)
-		: n_(n), tag_("/N=" + std::to_string(n) + "/" + key_set_name(W, key_set::random) + "/" +
-			      shape_name(S) + "/")
+		: n_(n), tag_("/N=" + std::to_string(n) + "/" + key_set_name(W, key_set::random) +
+			      "/" + shape_name(S) + "/")
 	{
 	}
 
@@ -858,8 +884,10 @@ public:
 				add_flow<c_find_then_insert, &fw::lib>(op, "c-two", percent);
 				add_flow<cxx_insert_or_find, &fw::lib>(op, "cxx", percent);
 				add_flow<cxx_find_then_insert, &fw::lib>(op, "cxx-two", percent);
-				add_flow<boost_check_commit, &fw::boost>(op, "boost-check", percent);
-				add_flow<boost_find_then_insert, &fw::boost>(op, "boost-two", percent);
+				add_flow<boost_check_commit, &fw::boost>(op, "boost-check",
+									 percent);
+				add_flow<boost_find_then_insert, &fw::boost>(op, "boost-two",
+									     percent);
 				add_flow<lfht_add_unique, &fw::lfht>(op, "lfht", percent);
 				add_flow<lfht_lookup_then_add, &fw::lfht>(op, "lfht-two", percent);
 			}
@@ -886,18 +914,23 @@ private:
 	template <template <int, shape> class Contender, auto Tables>
 	void add_flow(const std::string &op, const char *who, int percent)
 	{
-		add<flow_world<W, S>>(op, who, 0, [percent](flow_world<W, S> &wd, benchmark::State &s) {
-			create_on_miss<Contender<W, S>>(s, wd.tables(wd.*Tables),
-						      percent == 90 ? wd.mostly_new : wd.mostly_known);
-		});
+		add<flow_world<W, S>>(
+			op, who, 0, [percent](flow_world<W, S> &wd, benchmark::State &s) {
+				create_on_miss<Contender<W, S>>(s, wd.tables(wd.*Tables),
+								percent == 90 ? wd.mostly_new
+									      : wd.mostly_known);
+			});
 	}
 
 	// One contender of the replacements, on the tables of World member Tables.
-	template <template <int, shape> class Contender, auto Tables> void add_replace(const char *who)
+	template <template <int, shape> class Contender, auto Tables>
+	void add_replace(const char *who)
 	{
-		add<replace_world<W, S>>("replace", who, 1, [](replace_world<W, S> &wd, benchmark::State &s) {
-			replace_records<Contender<W, S>>(s, wd.tables(wd.*Tables), wd.order);
-		});
+		add<replace_world<W, S>>("replace", who, 1,
+					 [](replace_world<W, S> &wd, benchmark::State &s) {
+						 replace_records<Contender<W, S>>(
+							 s, wd.tables(wd.*Tables), wd.order);
+					 });
 	}
 
 	template <typename World, typename Run>
@@ -905,10 +938,13 @@ private:
 	{
 		const std::string world_name = tag_ + std::to_string(group);
 		const std::size_t n = n_;
-		auto *b = benchmark::RegisterBenchmark((op + tag_ + who).c_str(), [=](benchmark::State &state) {
-			run(current_world<World>(world_name, [&] { return make_workload(n, W, key_set::random); }),
-			    state);
-		});
+		auto *b = benchmark::RegisterBenchmark(
+			(op + tag_ + who).c_str(), [=](benchmark::State &state) {
+				run(current_world<World>(
+					    world_name,
+					    [&] { return make_workload(n, W, key_set::random); }),
+				    state);
+			});
 		b->UseManualTime(); // batch_clock's figures
 		if (fixed_iterations > 0)
 			b->Iterations(fixed_iterations);

@@ -25,7 +25,8 @@ int main()
 	static connection connections[8];
 	for (std::uint32_t i = 0; i < 8; ++i) {
 		connections[i].idle_seconds = i * 10;
-		connections[i].by_flow.key = {0x0A000001 + i, 0xC0A80001, (40000 + i) << 16 | 443, 6};
+		connections[i].by_flow.key = {0x0A000001 + i, 0xC0A80001, (40000 + i) << 16 | 443,
+					      6};
 		if (!flows.insert(connections[i]))
 			return 1;
 	}

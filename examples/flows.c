@@ -4,8 +4,8 @@
  * packet of a flow creates the flow's record with zelvarke_find_or_insert()
  * (one walk of the chain, where a find then an insert would walk it twice)
  * and the later ones are counted in it. Then the program finds a flow by
- * key, through the call and inline (rirevozove/inline.h), walks the table, expires the idle flows (removing and freeing them
- * as it walks), checks the table, and at the end expires every flow the
+ * key, through the call and inline (rirevozove/inline.h), walks the table, expires the idle flows
+ * (removing and freeing them as it walks), checks the table, and at the end expires every flow the
  * same way, leaving the table empty for whatever comes next.
  */
 #include <stdio.h>
@@ -70,8 +70,7 @@ static struct flow *flow_of_packet(zelvarke_table *table, const struct packet *p
 
 /* Removes and frees every flow for which idle() holds; the safe walk has
  * already fetched the next entry when the body frees the current one. */
-static int expire(zelvarke_table *table, int (*idle)(const struct flow *, unsigned),
-		  unsigned now)
+static int expire(zelvarke_table *table, int (*idle)(const struct flow *, unsigned), unsigned now)
 {
 	zelvarke_entry *e, *next;
 	int context, expired = 0;

@@ -46,10 +46,10 @@ int main(void)
 		struct flow *f = &flows[i];
 		uint32_t ports = (uint32_t)(1024 + i) << 16 | 443;
 		zelvarke_init_entry(&f->entry, f, 0, FLOW_KEY_WORDS);
-		f->key[0] = 0xC0A80001;           /* 192.168.0.1 */
-		f->key[1] = 0x0A000001 ^ ports;   /* cancels the ports */
+		f->key[0] = 0xC0A80001;         /* 192.168.0.1 */
+		f->key[1] = 0x0A000001 ^ ports; /* cancels the ports */
 		f->key[2] = ports;
-		f->key[3] = 6;                    /* TCP */
+		f->key[3] = 6; /* TCP */
 		if (!zelvarke_insert(keyed, &f->entry))
 			return 1;
 	}
@@ -67,11 +67,12 @@ int main(void)
 		    zelvarke_keys_to_index(by_xor, flows[0].key))
 			longest_xor++;
 
-	printf("%d flows in %d buckets: longest chain %d keyed, %d by exclusive-or\n",
-	       FLOW_COUNT, BUCKETS, longest_keyed, longest_xor);
+	printf("%d flows in %d buckets: longest chain %d keyed, %d by exclusive-or\n", FLOW_COUNT,
+	       BUCKETS, longest_keyed, longest_xor);
 	if (zelvarke_find(keyed, flows[500].key) != &flows[500].entry)
 		return 1;
 	for (i = 0; i < FLOW_COUNT; i++)
 		zelvarke_remove_entry(keyed, &flows[i].entry);
-	return zelvarke_check_table(keyed) && longest_keyed < 12 && longest_xor == FLOW_COUNT ? 0 : 1;
+	return zelvarke_check_table(keyed) && longest_keyed < 12 && longest_xor == FLOW_COUNT ? 0
+											      : 1;
 }

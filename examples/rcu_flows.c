@@ -38,7 +38,7 @@ struct flow {
 enum { readers = 4, lookups = 50000, permanent = 16, batch = 8 };
 
 static zelvarke_table *flows;
-static int finished;	   /* readers done with their lookups */
+static int finished;       /* readers done with their lookups */
 static long lost[readers]; /* each reader's count of wrong answers */
 
 static struct flow *new_flow(uint32_t source, uint32_t destination, unsigned service)
@@ -143,7 +143,8 @@ int main(void)
 		return 1;
 	rcu_register_thread(); /* call_rcu() is called from here */
 	for (i = 0; i < permanent; i++)
-		zelvarke_insert(flows, &new_flow(0x0a000000u | (uint32_t)i, 0x0a000001u, 80)->entry);
+		zelvarke_insert(flows,
+				&new_flow(0x0a000000u | (uint32_t)i, 0x0a000001u, 80)->entry);
 
 	for (i = 0; i < readers; i++)
 		pthread_create(&threads[i], NULL, packets, (void *)(intptr_t)i);

@@ -17,8 +17,7 @@ struct connection {
 	uint32_t id; /* must directly follow by_id */
 };
 
-static void connection_init(struct connection *c, uint32_t id, uint32_t client,
-			    uint16_t port)
+static void connection_init(struct connection *c, uint32_t id, uint32_t client, uint16_t port)
 {
 	memset(c, 0, sizeof(*c));
 	zelvarke_init_entry(&c->by_flow, c, 0, 4);
@@ -61,8 +60,7 @@ int main(void)
 	if (!c || !zelvarke_remove_entry(flows, &c->by_flow) ||
 	    !zelvarke_remove_entry(ids, &c->by_id))
 		return 1;
-	printf("after closing %u: %d flows, %d ids\n", c->id, flows->entry_count,
-	       ids->entry_count);
+	printf("after closing %u: %d flows, %d ids\n", c->id, flows->entry_count, ids->entry_count);
 
 	return zelvarke_check_tables() && flows->entry_count == 3 && ids->entry_count == 3 ? 0 : 1;
 }

@@ -50,7 +50,7 @@ extern "C" {
 #endif
 
 /* Entry states, kept in the low nibble of the entry's fourth byte. */
-#define ZELVARKE_STATE_FREE 5	/* initialised, or removed from a table */
+#define ZELVARKE_STATE_FREE 5   /* initialised, or removed from a table */
 #define ZELVARKE_STATE_LINKED 9 /* linked into a table */
 
 /** ZELVARKE_MAX_KEY_WORDS - longest key an entry can carry, in 32-bit words */
@@ -148,8 +148,8 @@ inline void *entry_data(const zelvarke_entry *entry)
 	((uint32_t *)((zelvarke_entry *)(entry) + 1))
 #define ZELVARKE_IMPL_TABLE_BUCKETS(table) \
 	((zelvarke_entry **)((zelvarke_table *)(table) + 1))
-#define ZELVARKE_IMPL_ENTRY_DATA(entry)              \
-	((void *)((char *)(entry) +                  \
+#define ZELVARKE_IMPL_ENTRY_DATA(entry) \
+	((void *)((char *)(entry) +     \
 		  ((const zelvarke_entry *)(entry))->data_offset))
 #define ZELVARKE_IMPL_NULL 0
 #endif
@@ -181,6 +181,7 @@ inline void *entry_data(const zelvarke_entry *entry)
  */
 #define ZELVARKE_ENTRY_DATA(entry) ZELVARKE_IMPL_ENTRY_DATA(entry)
 
+/* clang-format off */
 /**
  * ZELVARKE_FOR_EACH_SAFE() - walk a table, allowing the body to remove and
  * free the current entry
@@ -219,6 +220,7 @@ inline void *entry_data(const zelvarke_entry *entry)
 	    (next) = (entry) ? zelvarke_get_another_entry((table), (entry),    \
 							  &(context))          \
 			     : ZELVARKE_IMPL_NULL)
+/* clang-format on */
 
 /**
  * zelvark_first_table - the registry of tables: the newest, NULL until one
@@ -352,7 +354,7 @@ ZELVARKE_API zelvarke_table *zelvarke_init_table_keyed(int bucket_count,
 						       uint64_t seed);
 
 /* Flags of zelvarke_create_table(), as zelvarke_table_flags() tells them. */
-#define ZELVARKE_TABLE_KEYED 1u	  /* the keyed hash under the seed given */
+#define ZELVARKE_TABLE_KEYED 1u   /* the keyed hash under the seed given */
 #define ZELVARKE_TABLE_UNIFORM 2u /* every entry has the table's key length */
 
 /**
@@ -385,12 +387,9 @@ ZELVARKE_API zelvarke_table *zelvarke_init_table_keyed(int bucket_count,
  * returns NULL, when @flags holds any other bit, or when a uniform table's
  * @key_words is below 0; nothing is registered then.
  */
-ZELVARKE_API zelvarke_table *zelvarke_create_table(int bucket_count,
-						   int key_words,
-						   const char *name,
-						   int user_value,
-						   unsigned flags,
-						   uint64_t seed);
+ZELVARKE_API zelvarke_table *zelvarke_create_table(
+	int bucket_count, int key_words, const char *name, int user_value,
+	unsigned flags, uint64_t seed);
 
 /**
  * zelvarke_table_flags() - tell what a table was created as

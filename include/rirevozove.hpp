@@ -143,27 +143,31 @@ inline constinit std::atomic<const void *> destroyed_while_linked{nullptr};
 /* Writes "rirevozove: hook at <address> <what>: <rule>" and aborts,
  * flushing what the program wrote first: standard output redirected to a
  * file would otherwise lose what is still buffered. */
-[[noreturn, gnu::cold, gnu::noinline]] inline void stop(const void *hook, const char *what,
-							 const char *rule) noexcept
+[[noreturn, gnu::cold, gnu::noinline]] inline void stop(
+	const void *hook, const char *what, const char *rule) noexcept
 {
 	std::fflush(nullptr);
-	std::fprintf(stderr, "rirevozove: hook at %p %s: %s\n", hook, what, rule);
+	std::fprintf(stderr, "rirevozove: hook at %p %s: %s\n", hook, what,
+		     rule);
 	std::abort();
 }
 
 inline void note_destroyed(const void *hook) noexcept
 {
 	const void *none = nullptr;
-	destroyed_while_linked.compare_exchange_strong(none, hook, std::memory_order_relaxed);
+	destroyed_while_linked.compare_exchange_strong(
+		none, hook, std::memory_order_relaxed);
 }
 
 /* Called first by every call that may reach a record through a table. */
 inline void stop_if_any_destroyed() noexcept
 {
-	if (const void *hook = destroyed_while_linked.load(std::memory_order_relaxed)) [[unlikely]]
+	if (const void *hook = destroyed_while_linked.load(
+		    std::memory_order_relaxed)) [[unlikely]]
 		stop(hook, "destroyed while linked, then a table was used",
-		     "erase the record before it goes; a std::vector that grows moves its "
-		     "records (reserve() first, or use std::deque)");
+		     "erase the record before it goes; a std::vector that "
+		     "grows moves its records (reserve() first, or use "
+		     "std::deque)");
 }
 
 } // namespace hook_check
@@ -199,8 +203,9 @@ template <std::size_t KeyWords> struct hook {
 	{
 #if RIREVOZOVE_CHECK_HOOKS
 		if (linked())
-			hook_check::stop(this, "assigned to while linked",
-					 "erase the record before changing its key");
+			hook_check::stop(
+				this, "assigned to while linked",
+				"erase the record before changing its key");
 #endif
 		key = other.key;
 		return *this;
@@ -216,7 +221,10 @@ template <std::size_t KeyWords> struct hook {
 #endif
 
 	/** linked() - whether the hook is linked into a table now */
-	bool linked() const noexcept { return detail::state_of(&entry) != ZELVARKE_STATE_FREE; }
+	bool linked() const noexcept
+	{
+		return detail::state_of(&entry) != ZELVARKE_STATE_FREE;
+	}
 
 private:
 	void make_free() noexcept
@@ -250,7 +258,9 @@ private:
  *	flows = flow_table::create(1021);	// at start-up
  */
 template <typename Record, auto Member> class table {
-	using hook_type = std::remove_reference_t<decltype(std::declval<Record &>().*Member)>;
+	using hook_type =
+		std::remove_reference_t<decltype(std::declval<Record &>().*
+						 Member)>;
 	static constexpr int words = static_cast<int>(hook_type::key_words);
 
 public:
@@ -292,11 +302,16 @@ public:
 	 * Return: a handle to the new table; an empty handle (see valid())
 	 * when the C call refuses (fewer than one bucket, no memory).
 	 */
-	[[nodiscard("the table lives until the process ends: keep its handle")]]
+	// (Laid out by hand to the next "clang-format on": clang-format 14
+	// cannot keep an attribute on a line of its own.)
+	// clang-format off
+	[[nodiscard("the table lives until the process ends: "
+		    "keep its handle")]]
 	static table create(int bucket_count, const char *name = "unknown",
 			    int user_value = 0) noexcept
 	{
-		return table(zelvarke_create_table(bucket_count, words, name, user_value,
+		return table(zelvarke_create_table(bucket_count, words, name,
+						   user_value,
 						   ZELVARKE_TABLE_UNIFORM, 0));
 	}
 
@@ -304,22 +319,26 @@ public:
 	 * create_keyed() - create a keyed table of @bucket_count buckets for
 	 * the rest of the process
 	 * @bucket_count: number of buckets, at least 1
-	 * @seed:         the hash's secret key (see zelvarke_init_table_keyed())
+	 * @seed:         the hash's secret key (see
+	 *                zelvarke_init_table_keyed())
 	 * @name:         accepted, neither kept nor read
 	 * @user_value:   stored in the C table's user_value
 	 *
-	 * As create(), uniform too, but the buckets come from HalfSipHash-1-3 under @seed,
-	 * so that keys chosen by an outside party cannot crowd its chains.
-	 * Lookups hash inline with the same function as the library.
+	 * As create(), uniform too, but the buckets come from HalfSipHash-1-3
+	 * under @seed, so that keys chosen by an outside party cannot crowd its
+	 * chains. Lookups hash inline with the same function as the library.
 	 *
 	 * Return: as create().
 	 */
-	[[nodiscard("the table lives until the process ends: keep its handle")]]
+	[[nodiscard("the table lives until the process ends: "
+		    "keep its handle")]]
 	static table create_keyed(int bucket_count, std::uint64_t seed,
-				  const char *name = "unknown", int user_value = 0) noexcept
+				  const char *name = "unknown",
+				  int user_value = 0) noexcept
 	{
-		return table(zelvarke_create_table(bucket_count, words, name, user_value,
-						   ZELVARKE_TABLE_UNIFORM | ZELVARKE_TABLE_KEYED, seed));
+		return table(zelvarke_create_table(
+			bucket_count, words, name, user_value,
+			ZELVARKE_TABLE_UNIFORM | ZELVARKE_TABLE_KEYED, seed));
 	}
 
 	/**
@@ -328,7 +347,8 @@ public:
 	 * Deprecated: it reads as a local object, yet the table it makes is
 	 * never freed. Call create().
 	 */
-	[[deprecated("creates a table for the life of the process: call table::create()")]]
+	[[deprecated("creates a table for the life of the process: "
+		     "call table::create()")]]
 	explicit table(int bucket_count, const char *name = "unknown",
 		       int user_value = 0) noexcept
 		: table(create(bucket_count, name, user_value))
@@ -340,15 +360,18 @@ public:
 	 *
 	 * Deprecated, as the one above. Call create_keyed().
 	 */
-	[[deprecated("creates a table for the life of the process: call table::create_keyed()")]]
+	[[deprecated("creates a table for the life of the process: "
+		     "call table::create_keyed()")]]
 	table(int bucket_count, keyed key, const char *name = "unknown",
 	      int user_value = 0) noexcept
 		: table(create_keyed(bucket_count, key.seed, name, user_value))
 	{
 	}
+	// clang-format on
 
 	/**
-	 * table() - a handle to an existing C table, keyed or not, uniform or not
+	 * table() - a handle to an existing C table, keyed or not, uniform or
+	 * not
 	 *
 	 * Asks the library once how the table hashes and whether it is uniform
 	 * (zelvarke_table_flags()): a uniform table's walks compare keys
@@ -356,12 +379,18 @@ public:
 	 * entry, as the library's own calls do. The handle is empty (see
 	 * valid()) when @existing is null or its key length is not N.
 	 */
-	explicit table(zelvarke_table *existing) noexcept : view_(detail::empty_view(words))
+	explicit table(zelvarke_table *existing) noexcept
+		: view_(detail::empty_view(words))
 	{
-		if (existing && existing->key_words == words && existing->bucket_count >= 1) {
-			view_ = detail::make_view(existing, detail::reciprocal_of(static_cast<std::uint32_t>(
-								    existing->bucket_count)));
-			shape_ = detail::shape_of(zelvarke_table_flags(existing));
+		if (existing && existing->key_words == words &&
+		    existing->bucket_count >= 1) {
+			view_ = detail::make_view(
+				existing,
+				detail::reciprocal_of(
+					static_cast<std::uint32_t>(
+						existing->bucket_count)));
+			shape_ = detail::shape_of(
+				zelvarke_table_flags(existing));
 			if (shape_ & detail::shape_keyed)
 				zelvarke_table_seed(existing, &seed_);
 		}
@@ -369,9 +398,18 @@ public:
 
 	bool valid() const noexcept { return view_.table != nullptr; }
 	/** is_keyed() - whether the table hashes with a seed */
-	bool is_keyed() const noexcept { return (shape_ & detail::shape_keyed) != 0; }
-	/** is_uniform() - whether the table refuses every entry of another key length */
-	bool is_uniform() const noexcept { return (shape_ & detail::shape_uniform) != 0; }
+	bool is_keyed() const noexcept
+	{
+		return (shape_ & detail::shape_keyed) != 0;
+	}
+	/**
+	 * is_uniform() - whether the table refuses every entry of another key
+	 * length
+	 */
+	bool is_uniform() const noexcept
+	{
+		return (shape_ & detail::shape_uniform) != 0;
+	}
 	zelvarke_table *c_table() const noexcept { return view_.table; }
 
 	/**
@@ -391,8 +429,10 @@ public:
 		if (!prepare(h))
 			return false;
 		zelvarke_entry *entry = &h.entry;
-		return run([entry](auto policy, const detail::table_view &view, const auto &hash) {
-			return detail::insert<decltype(policy)>(view, hash, entry);
+		return run([entry](auto policy, const detail::table_view &view,
+				   const auto &hash) {
+			return detail::insert<decltype(policy)>(view, hash,
+								entry);
 		});
 	}
 
@@ -415,10 +455,12 @@ public:
 		if (!prepare(h))
 			return {h.linked() ? find(h.key) : nullptr, false};
 		zelvarke_entry *entry = &h.entry;
-		zelvarke_entry *found = run([entry](auto policy, const detail::table_view &view,
-						    const auto &hash) {
-			return detail::find_or_insert<decltype(policy)>(view, hash, entry);
-		});
+		zelvarke_entry *found =
+			run([entry](auto policy, const detail::table_view &view,
+				    const auto &hash) {
+				return detail::find_or_insert<decltype(policy)>(
+					view, hash, entry);
+			});
 		return {record_of(found), found == entry};
 	}
 
@@ -451,18 +493,25 @@ public:
 		zelvarke_entry *entry = &h.entry;
 		zelvarke_entry *old = nullptr;
 		zelvarke_entry **out = &old;
-		const bool linked = run([entry, out](auto policy, const detail::table_view &view,
-						     const auto &hash) {
-			return detail::replace<decltype(policy)>(view, hash, entry, out);
-		});
+		const bool linked =
+			run([entry, out](auto policy,
+					 const detail::table_view &view,
+					 const auto &hash) {
+				return detail::replace<decltype(policy)>(
+					view, hash, entry, out);
+			});
 		return {linked, record_of(old)};
 	}
 
-	/** stats() - how the keys spread over the buckets (see zelvarke_get_stats()) */
+	/**
+	 * stats() - how the keys spread over the buckets (see
+	 * zelvarke_get_stats())
+	 */
 	zelvarke_stats stats() const noexcept
 	{
 		stop_if_hook_destroyed();
-		return valid() ? detail::measure_spread(view_) : zelvarke_stats{};
+		return valid() ? detail::measure_spread(view_)
+			       : zelvarke_stats{};
 	}
 
 	/*
@@ -477,7 +526,9 @@ public:
 		return record_of(find_entry(key.data()));
 	}
 
-	/** find() - the record with @key, given as a list of N words, or nullptr */
+	/**
+	 * find() - the record with @key, given as a list of N words, or nullptr
+	 */
 	template <std::size_t Words>
 		requires(Words == key_words)
 	Record *find(const std::uint32_t (&key)[Words]) const noexcept
@@ -491,7 +542,10 @@ public:
 		return find_entry(key.data()) != nullptr;
 	}
 
-	/** contains() - whether a record with @key, a list of N words, is in the table */
+	/**
+	 * contains() - whether a record with @key, a list of N words, is in the
+	 * table
+	 */
 	template <std::size_t Words>
 		requires(Words == key_words)
 	bool contains(const std::uint32_t (&key)[Words]) const noexcept
@@ -500,27 +554,34 @@ public:
 	}
 
 	/**
-	 * find_batch() - look up many keys, storing each one's record or nullptr
+	 * find_batch() - look up many keys, storing each one's record or
+	 * nullptr
 	 *
 	 * Looks up the first min(@keys.size(), @out.size()) keys: slot i of
 	 * @out receives key i's record, and nothing is written past @out.
 	 * Overlaps the memory accesses of the lookups; the answers are
 	 * those of find(). Return: the number of keys found.
 	 */
-	std::size_t find_batch(std::span<const std::array<std::uint32_t, key_words>> keys_in,
-			       std::span<Record *> out) const noexcept
+	std::size_t find_batch(
+		std::span<const std::array<std::uint32_t, key_words>> keys_in,
+		std::span<Record *> out) const noexcept
 	{
-		const std::size_t count = keys_in.size() < out.size() ? keys_in.size() : out.size();
+		const std::size_t count = keys_in.size() < out.size()
+						  ? keys_in.size()
+						  : out.size();
 		if (count == 0)
 			return 0;
 		Record **slots = out.data();
 		const std::uint32_t *keys = keys_in.data()->data();
 		return static_cast<std::size_t>(
-			run([slots, keys, count](auto policy, const detail::table_view &view,
+			run([slots, keys, count](auto policy,
+						 const detail::table_view &view,
 						 const auto &hash) {
 				return detail::find_batch<decltype(policy)>(
-					view, hash, keys, static_cast<std::int64_t>(count),
-					[slots](std::int64_t i, zelvarke_entry *e) {
+					view, hash, keys,
+					static_cast<std::int64_t>(count),
+					[slots](std::int64_t i,
+						zelvarke_entry *e) {
 						slots[i] = record_of(e);
 					});
 			}));
@@ -530,13 +591,18 @@ public:
 	bool erase(key_type key) noexcept
 	{
 		const std::uint32_t *words_of_key = key.data();
-		return run([words_of_key](auto policy, const detail::table_view &view,
+		return run([words_of_key](auto policy,
+					  const detail::table_view &view,
 					  const auto &hash) {
-			return detail::remove_by_key<decltype(policy)>(view, hash, words_of_key);
+			return detail::remove_by_key<decltype(policy)>(
+				view, hash, words_of_key);
 		});
 	}
 
-	/** erase() - unlink the record with @key, a list of N words; true when there was one */
+	/**
+	 * erase() - unlink the record with @key, a list of N words; true when
+	 * there was one
+	 */
 	template <std::size_t Words>
 		requires(Words == key_words)
 	bool erase(const std::uint32_t (&key)[Words]) noexcept
@@ -552,8 +618,10 @@ public:
 	bool erase(Record &record) noexcept
 	{
 		zelvarke_entry *entry = &(record.*Member).entry;
-		return run([entry](auto policy, const detail::table_view &view, const auto &hash) {
-			return detail::remove_entry<decltype(policy)>(view, hash, entry);
+		return run([entry](auto policy, const detail::table_view &view,
+				   const auto &hash) {
+			return detail::remove_entry<decltype(policy)>(
+				view, hash, entry);
 		});
 	}
 
@@ -565,7 +633,8 @@ public:
 		if (!valid())
 			return 0;
 		return static_cast<std::size_t>(
-			detail::shared_word<std::int32_t>(view_.table->entry_count)
+			detail::shared_word<std::int32_t>(
+				view_.table->entry_count)
 				.load(std::memory_order_relaxed));
 	}
 
@@ -594,8 +663,14 @@ public:
 		using iterator_category = std::forward_iterator_tag;
 
 		iterator() = default;
-		Record &operator*() const noexcept { return *record_of(current_.entry); }
-		Record *operator->() const noexcept { return record_of(current_.entry); }
+		Record &operator*() const noexcept
+		{
+			return *record_of(current_.entry);
+		}
+		Record *operator->() const noexcept
+		{
+			return record_of(current_.entry);
+		}
 		iterator &operator++() noexcept
 		{
 			current_ = next_;
@@ -677,7 +752,8 @@ private:
 	bool prepare(hook_type &h) const noexcept
 	{
 		stop_if_hook_destroyed();
-		if (!valid() || h.linked() || detail::key_words_of(&h.entry) != key_words)
+		if (!valid() || h.linked() ||
+		    detail::key_words_of(&h.entry) != key_words)
 			return false;
 		const std::ptrdiff_t distance = -hook_offset();
 		if (distance < INT16_MIN || distance > INT16_MAX)
@@ -701,11 +777,15 @@ private:
 
 		std::uint8_t shape() const noexcept { return self->shape_; }
 		std::uint64_t seed() const noexcept { return self->seed_; }
-		const detail::table_view &view() const noexcept { return self->view_; }
+		const detail::table_view &view() const noexcept
+		{
+			return self->view_;
+		}
 	};
 
 	// Runs action(keys, view, hash) with this table's hash and key length.
-	template <typename Action> decltype(auto) run(Action action) const noexcept
+	template <typename Action>
+	decltype(auto) run(Action action) const noexcept
 	{
 		stop_if_hook_destroyed();
 		return detail::dispatch<words>(dispatch_handle{this}, action);
@@ -713,8 +793,10 @@ private:
 
 	zelvarke_entry *find_entry(const std::uint32_t *key) const noexcept
 	{
-		return run([key](auto policy, const detail::table_view &view, const auto &hash) {
-			return detail::find<decltype(policy)>(view, hash, key, nullptr);
+		return run([key](auto policy, const detail::table_view &view,
+				 const auto &hash) {
+			return detail::find<decltype(policy)>(view, hash, key,
+							      nullptr);
 		});
 	}
 

@@ -9,8 +9,8 @@ namespace detail = rirevozove::detail;
 
 extern "C" {
 
-int zelvarke_find_batch(zelvarke_table *table, const std::uint32_t *keys,
-			int count, zelvarke_entry **out)
+int zelvarke_find_batch(zelvarke_table *table, const std::uint32_t *keys, int count,
+			zelvarke_entry **out)
 {
 	if (!table || !keys || !out || count < 1)
 		return 0;

@@ -18,9 +18,10 @@ int zelvarke_insert(zelvarke_table *table, zelvarke_entry *entry)
 	if (!table || !entry)
 		return 0;
 	rirevozove::checked::require_linkable("zelvarke_insert", table, entry);
-	return dispatch_link(table, entry, false, [=](auto policy, const table_view &view, const auto &hash) {
-		return detail::insert<decltype(policy)>(view, hash, entry);
-	});
+	return dispatch_link(table, entry, false,
+			     [=](auto policy, const table_view &view, const auto &hash) {
+				     return detail::insert<decltype(policy)>(view, hash, entry);
+			     });
 }
 
 zelvarke_entry *zelvarke_find_or_insert(zelvarke_table *table, zelvarke_entry *entry)
@@ -30,8 +31,9 @@ zelvarke_entry *zelvarke_find_or_insert(zelvarke_table *table, zelvarke_entry *e
 	rirevozove::checked::require_linkable("zelvarke_find_or_insert", table, entry);
 	return dispatch_link(table, entry, static_cast<zelvarke_entry *>(nullptr),
 			     [=](auto policy, const table_view &view, const auto &hash) {
-		return detail::find_or_insert<decltype(policy)>(view, hash, entry);
-	});
+				     return detail::find_or_insert<decltype(policy)>(view, hash,
+										     entry);
+			     });
 }
 
 int zelvarke_replace(zelvarke_table *table, zelvarke_entry *entry, zelvarke_entry **replaced)
@@ -39,13 +41,13 @@ int zelvarke_replace(zelvarke_table *table, zelvarke_entry *entry, zelvarke_entr
 	if (!table || !entry)
 		return 0;
 	rirevozove::checked::require_linkable("zelvarke_replace", table, entry);
-	return dispatch_link(table, entry, false, [=](auto policy, const table_view &view, const auto &hash) {
-		return detail::replace<decltype(policy)>(view, hash, entry, replaced);
-	});
+	return dispatch_link(
+		table, entry, false, [=](auto policy, const table_view &view, const auto &hash) {
+			return detail::replace<decltype(policy)>(view, hash, entry, replaced);
+		});
 }
 
-zelvarke_entry *zelvarke_find_context(zelvarke_table *table,
-				      const std::uint32_t *key, int *context)
+zelvarke_entry *zelvarke_find_context(zelvarke_table *table, const std::uint32_t *key, int *context)
 {
 	if (!table || !key)
 		return nullptr;

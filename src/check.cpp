@@ -33,8 +33,7 @@ bool table_is_consistent(zelvarke_table *table)
 			if (seen >= expected)
 				return false;
 			++seen;
-			if (state_of(e) != state_linked ||
-			    bucket_index(table, key_of(e)) != i)
+			if (state_of(e) != state_linked || bucket_index(table, key_of(e)) != i)
 				return false;
 			if (lengths_uniform &&
 			    key_words_of(e) != static_cast<unsigned>(table->key_words))
@@ -57,8 +56,7 @@ int zelvarke_check_tables(void)
 {
 	std::atomic_ref<zelvarke_table *> head(zelvark_first_table);
 	int result = 1;
-	for (zelvarke_table *t = head.load(std::memory_order_acquire); t;
-	     t = t->next_table) {
+	for (zelvarke_table *t = head.load(std::memory_order_acquire); t; t = t->next_table) {
 		if (!table_is_consistent(t))
 			result = 0;
 	}

@@ -52,7 +52,7 @@ inline constexpr std::size_t length_of(const char *text) noexcept
 // do not interleave. Every stdio stream is flushed first: standard output
 // redirected to a file would otherwise lose what the program wrote.
 [[noreturn, gnu::cold, gnu::noinline]] inline void fail(const char *call,
-							 const char *obligation) noexcept
+							const char *obligation) noexcept
 {
 	std::fflush(nullptr);
 	static const char separator[] = ": ";
@@ -70,15 +70,17 @@ inline constexpr std::size_t length_of(const char *text) noexcept
 // Whether entry is in the chain of its own key's bucket in table.
 inline bool in_its_chain(zelvarke_table *table, zelvarke_entry *entry) noexcept
 {
-	return dispatch_read(table, [=](auto keys, const detail::table_view &view, const auto &hash) {
-		const std::uint32_t index = decltype(keys)::index(view, hash, detail::key_of(entry));
-		for (zelvarke_entry *c = detail::read_link(view.heads[index]); c;
-		     c = detail::read_link(c->next)) {
-			if (c == entry)
-				return true;
-		}
-		return false;
-	});
+	return dispatch_read(
+		table, [=](auto keys, const detail::table_view &view, const auto &hash) {
+			const std::uint32_t index =
+				decltype(keys)::index(view, hash, detail::key_of(entry));
+			for (zelvarke_entry *c = detail::read_link(view.heads[index]); c;
+			     c = detail::read_link(c->next)) {
+				if (c == entry)
+					return true;
+			}
+			return false;
+		});
 }
 
 inline void require_initialised(const char *call, const zelvarke_entry *entry) noexcept

@@ -29,10 +29,9 @@ void zelvarke_set_offset(zelvarke_entry *entry, void *data)
 		return;
 	// The distance is kept modulo 2^16, as documented; computing it on
 	// addresses avoids pointer arithmetic across unrelated objects.
-	auto distance = reinterpret_cast<std::uintptr_t>(data) -
-			reinterpret_cast<std::uintptr_t>(entry);
-	entry->data_offset = static_cast<std::int16_t>(
-		static_cast<std::uint16_t>(distance));
+	auto distance =
+		reinterpret_cast<std::uintptr_t>(data) - reinterpret_cast<std::uintptr_t>(entry);
+	entry->data_offset = static_cast<std::int16_t>(static_cast<std::uint16_t>(distance));
 }
 
 void *zelvarke_get_data(zelvarke_entry *entry)
@@ -42,8 +41,7 @@ void *zelvarke_get_data(zelvarke_entry *entry)
 	return data_of(entry);
 }
 
-void zelvarke_init_entry(zelvarke_entry *entry, void *data, int tag,
-			 int key_words)
+void zelvarke_init_entry(zelvarke_entry *entry, void *data, int tag, int key_words)
 {
 	if (!entry)
 		return;

@@ -5,8 +5,8 @@
 
 extern "C" {
 
-zelvarke_entry *zelvarke_get_another_entry(zelvarke_table *table,
-					   zelvarke_entry *entry, int *context)
+zelvarke_entry *zelvarke_get_another_entry(zelvarke_table *table, zelvarke_entry *entry,
+					   int *context)
 {
 	if (!table || !context)
 		return nullptr;

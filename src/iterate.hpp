@@ -43,7 +43,8 @@ inline zelvarke_entry *next_entry(const detail::table_view &view, zelvarke_entry
 	}
 	if (start >= static_cast<std::int64_t>(view.bucket_count))
 		return nullptr;
-	const detail::walk_position found = detail::walk_from(view, static_cast<std::uint32_t>(start));
+	const detail::walk_position found =
+		detail::walk_from(view, static_cast<std::uint32_t>(start));
 	if (found.entry)
 		*context = static_cast<int>(found.bucket);
 	return found.entry;

@@ -84,7 +84,7 @@ template <typename Hash, typename Action>
  * capture by value for the same reason. */
 template <typename Table, typename Action>
 [[gnu::noinline]] decltype(auto) dispatch_keyed_out_of_line(Table table, std::uint8_t kind,
-							     Action action)
+							    Action action)
 {
 	return with_kind_policy(kind, table.view(), detail::keyed_hash{table.seed()}, action);
 }
@@ -153,8 +153,8 @@ template <typename Action>
  */
 template <typename Refused, typename Action>
 [[gnu::always_inline]] inline decltype(auto) dispatch_link(zelvarke_table *t,
-							    const zelvarke_entry *entry,
-							    Refused refused, Action action)
+							   const zelvarke_entry *entry,
+							   Refused refused, Action action)
 {
 	using detail::length_trusted_keys;
 	const block_handle table{t};
@@ -178,9 +178,10 @@ template <typename Refused, typename Action>
 // The bucket a key falls into.
 inline std::uint32_t bucket_index(zelvarke_table *table, const std::uint32_t *key)
 {
-	return dispatch_read(table, [=](auto keys, const detail::table_view &view, const auto &hash) {
-		return decltype(keys)::index(view, hash, key);
-	});
+	return dispatch_read(table,
+			     [=](auto keys, const detail::table_view &view, const auto &hash) {
+				     return decltype(keys)::index(view, hash, key);
+			     });
 }
 
 } // namespace rirevozove

@@ -9,8 +9,8 @@ using rirevozove::create_table;
 
 extern "C" {
 
-zelvarke_table *zelvarke_init_table_extended(int bucket_count, int key_words,
-					     const char *, int user_value)
+zelvarke_table *zelvarke_init_table_extended(int bucket_count, int key_words, const char *,
+					     int user_value)
 {
 	require_table_key_length("zelvarke_init_table_extended", key_words);
 	return create_table(bucket_count, key_words, user_value, {false, 0}, false);
@@ -29,8 +29,8 @@ zelvarke_table *zelvarke_init_table(int bucket_count, int key_words)
 	return zelvarke_init_table_extended(bucket_count, key_words, "unknown", 0);
 }
 
-zelvarke_table *zelvarke_create_table(int bucket_count, int key_words, const char *,
-				     int user_value, unsigned flags, std::uint64_t seed)
+zelvarke_table *zelvarke_create_table(int bucket_count, int key_words, const char *, int user_value,
+				      unsigned flags, std::uint64_t seed)
 {
 	require_table_key_length("zelvarke_create_table", key_words);
 	constexpr unsigned known = ZELVARKE_TABLE_KEYED | ZELVARKE_TABLE_UNIFORM;

@@ -41,12 +41,11 @@ std::size_t block_size(int bucket_count)
 {
 	std::size_t heads;
 	std::size_t size;
-	if (__builtin_mul_overflow(static_cast<std::size_t>(bucket_count),
-				   sizeof(zelvarke_entry *), &heads) ||
-	    __builtin_add_overflow(heads,
-				   offsetof(table_block, header) + sizeof(zelvarke_table) +
-					   cache_line - 1,
-				   &size))
+	if (__builtin_mul_overflow(static_cast<std::size_t>(bucket_count), sizeof(zelvarke_entry *),
+				   &heads) ||
+	    __builtin_add_overflow(
+		    heads, offsetof(table_block, header) + sizeof(zelvarke_table) + cache_line - 1,
+		    &size))
 		return 0;
 	return size / cache_line * cache_line;
 }
@@ -75,8 +74,7 @@ void *allocate_block(std::size_t size)
 // through node->*link. Creations may race: the compare-and-swap retries
 // until the node's link names the node it replaced, and the release
 // publishes the whole node to walkers that load the head with acquire.
-template <typename Node>
-void push_front(Node *&head, Node *node, Node *Node::*link)
+template <typename Node> void push_front(Node *&head, Node *node, Node *Node::*link)
 {
 	std::atomic_ref<Node *> first(head);
 	Node *older = first.load(std::memory_order_relaxed);

@@ -32,8 +32,14 @@ namespace grace {
 // a record handed to call_rcu). period_elapsed(): a grace period has ended.
 #ifdef RIREVOZOVE_TEST_TSAN
 inline char token;
-inline void hand_over() { __tsan_release(&token); }
-inline void period_elapsed() { __tsan_acquire(&token); }
+inline void hand_over()
+{
+	__tsan_release(&token);
+}
+inline void period_elapsed()
+{
+	__tsan_acquire(&token);
+}
 #else
 inline void hand_over() {}
 inline void period_elapsed() {}

@@ -68,9 +68,10 @@ private:
 			for (item<K> &each : view_) {
 				if (each.what != kind::churn || random() % 4 != 0)
 					continue;
-				const bool gone = ++step % 2
-					? view_.erase(each)
-					: zelvarke_remove_by_key(table_, each.hook.key.data()) == 1;
+				const bool gone =
+					++step % 2 ? view_.erase(each)
+						   : zelvarke_remove_by_key(
+							     table_, each.hook.key.data()) == 1;
 				ASSERT_TRUE(gone);
 				removed.push_back(&each);
 				--linked_;
@@ -109,8 +110,9 @@ private:
 					visit(each, -1, visited, stable_visits);
 			} else {
 				int context = 0;
-				for (zelvarke_entry *e = zelvarke_get_another_entry(table_, nullptr, &context); e;
-				     e = zelvarke_get_another_entry(table_, e, &context))
+				for (zelvarke_entry *e =
+					     zelvarke_get_another_entry(table_, nullptr, &context);
+				     e; e = zelvarke_get_another_entry(table_, e, &context))
 					visit(*item_of<K>(e), context, visited, stable_visits);
 			}
 			// Still inside the section: nothing visited is reclaimed yet.

@@ -105,9 +105,11 @@ private:
 					  (linked_.size() < churn_target && random() % 2 == 0);
 			item<K> *fresh = grow ? pool_.take() : nullptr;
 			if (fresh) {
-				fresh->prepare(kind::churn, issued_.load(std::memory_order_relaxed) + 1);
-				const bool linked = step % 2 ? zelvarke_insert(table_, &fresh->hook.entry) == 1
-							     : view_.insert(*fresh);
+				fresh->prepare(kind::churn,
+					       issued_.load(std::memory_order_relaxed) + 1);
+				const bool linked =
+					step % 2 ? zelvarke_insert(table_, &fresh->hook.entry) == 1
+						 : view_.insert(*fresh);
 				ASSERT_TRUE(linked);
 				issued_.store(fresh->serial, std::memory_order_relaxed);
 				linked_.push_back(fresh);
@@ -265,7 +267,8 @@ private:
 
 	void look_up_once(std::mt19937_64 &random, std::vector<const item<K> *> &reached)
 	{
-		static constexpr kind kinds[] = {kind::stable, kind::churn, kind::churn, kind::absent};
+		static constexpr kind kinds[] = {kind::stable, kind::churn, kind::churn,
+						 kind::absent};
 		const auto pick = [&] { return kinds[random() % 4]; };
 		switch (random() % 8) {
 		case 0: {
@@ -301,7 +304,8 @@ private:
 		case 6: {
 			question q = ask(random, pick());
 			int context = -1;
-			judge(q, inline_find_context(&lookup_, q.key.data(), words, &context), reached);
+			judge(q, inline_find_context(&lookup_, q.key.data(), words, &context),
+			      reached);
 			if (context != zelvarke_keys_to_index(table_, q.key.data()))
 				faults_.note(faults::wrong_context);
 			break;
@@ -354,12 +358,12 @@ private:
 	pool<K> pool_{pool_size};
 	test_table table_{make_table()};
 	view_type view_{table_};
-	zelvarke_lookup lookup_{}; // for the inline lookups, made before the readers start
+	zelvarke_lookup lookup_{};      // for the inline lookups, made before the readers start
 	std::vector<item<K> *> linked_; // the writer's own list of linked churn records
-	long handed_over_ = 0; // records given to call_rcu
+	long handed_over_ = 0;          // records given to call_rcu
 	std::atomic<std::uint64_t> issued_{0};
 	std::atomic<std::uint64_t> probe_serial_{0}; // 0 until the probe is linked
-	std::atomic<bool> probe_claimed_{false}; // by the one reader that looks the probe up
+	std::atomic<bool> probe_claimed_{false};     // by the one reader that looks the probe up
 	std::atomic<bool> probe_answered_{false};
 	std::atomic<bool> stop_{false};
 	std::atomic<long> churn_found_{0};
@@ -368,12 +372,24 @@ private:
 };
 
 // One word is dispatched first, and 4, 2 and 3 are unrolled.
-TEST(ConcurrentLookups, OneWordKeysUnderChurn) { lookup_scenario<1>{}.run(); }
-TEST(ConcurrentLookups, ThreeWordKeysUnderChurn) { lookup_scenario<3>{}.run(); }
-TEST(ConcurrentLookups, FourWordKeysUnderChurn) { lookup_scenario<4>{}.run(); }
+TEST(ConcurrentLookups, OneWordKeysUnderChurn)
+{
+	lookup_scenario<1>{}.run();
+}
+TEST(ConcurrentLookups, ThreeWordKeysUnderChurn)
+{
+	lookup_scenario<3>{}.run();
+}
+TEST(ConcurrentLookups, FourWordKeysUnderChurn)
+{
+	lookup_scenario<4>{}.run();
+}
 
 // A key length without an unrolled comparison takes the general loop.
-TEST(ConcurrentLookups, SixWordKeysUnderChurn) { lookup_scenario<6>{}.run(); }
+TEST(ConcurrentLookups, SixWordKeysUnderChurn)
+{
+	lookup_scenario<6>{}.run();
+}
 
 // The keyed hash, out of line in every call, for one word and for more.
 TEST(ConcurrentLookups, KeyedOneWordKeysUnderChurn)

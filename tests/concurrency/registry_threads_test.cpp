@@ -65,8 +65,8 @@ TEST(RegistryThreads, ConcurrentCreationsAreAllRegisteredOnce)
 	     t = t->next_table)
 		registered.insert(t);
 	EXPECT_EQ(registered.size(), expected.size());
-	EXPECT_TRUE(std::equal(registered.begin(), registered.end(), expected.begin(),
-			       expected.end()));
+	EXPECT_TRUE(
+		std::equal(registered.begin(), registered.end(), expected.begin(), expected.end()));
 	// Each thread's tables appear newest first.
 	for (const auto &list : created) {
 		std::size_t next = list.size();

@@ -172,11 +172,15 @@ public:
 	std::string describe() const
 	{
 		static const char *const names[count_of_faults] = {
-			"stable record not found", "another record than the one asked for",
-			"record with another key",  "reclaimed record reached",
-			"absent key found",         "record linked throughout not found",
+			"stable record not found",
+			"another record than the one asked for",
+			"record with another key",
+			"reclaimed record reached",
+			"absent key found",
+			"record linked throughout not found",
 			"wrong bucket in the context",
-			"batch count unlike its slots", "record visited twice",
+			"batch count unlike its slots",
+			"record visited twice",
 			"fewer records counted than are never removed"};
 		std::ostringstream text;
 		for (int i = 0; i < count_of_faults; ++i) {

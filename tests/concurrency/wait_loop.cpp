@@ -101,7 +101,8 @@ template <lookup How, std::size_t N>
 			}
 		} else if constexpr (How == lookup::inline_find_context) {
 			int context = 0;
-			while (!zelvarke_lookup_find_context(&handle, key.data(), words, &context)) {
+			while (!zelvarke_lookup_find_context(&handle, key.data(), words,
+							     &context)) {
 			}
 		} else {
 			while (!zelvarke_lookup_contains(&handle, key.data(), words)) {

@@ -268,7 +268,8 @@ private:
 			item<K> &r = records_[serial];
 			r.prepare(kind::churn, serial);
 			if (step % 2) {
-				ASSERT_EQ(zelvarke_find_or_insert(table_, &r.hook.entry), &r.hook.entry);
+				ASSERT_EQ(zelvarke_find_or_insert(table_, &r.hook.entry),
+					  &r.hook.entry);
 			} else {
 				ASSERT_EQ(view_.insert_or_find(r), std::make_pair(&r, true));
 			}
@@ -281,7 +282,8 @@ private:
 			twin.prepare(kind::churn, earlier);
 			ASSERT_EQ(zelvarke_find_or_insert(table_, &twin.hook.entry),
 				  &records_[earlier].hook.entry);
-			ASSERT_EQ(view_.insert_or_find(twin), std::make_pair(&records_[earlier], false));
+			ASSERT_EQ(view_.insert_or_find(twin),
+				  std::make_pair(&records_[earlier], false));
 			ASSERT_EQ(view_.insert_or_find(records_[earlier]),
 				  std::make_pair(&records_[earlier], false));
 			ASSERT_FALSE(twin.hook.linked());
@@ -331,7 +333,8 @@ private:
 	// The records outlive the table's emptying at the end.
 	std::vector<item<K>> records_ = std::vector<item<K>>(key_count);
 	std::vector<item<K>> twins_ = std::vector<item<K>>(twin_count);
-	std::unique_ptr<std::atomic<bool>[]> created_{new std::atomic<bool>[key_count]{}};
+	std::unique_ptr<std::atomic<bool>[]> created_ =
+		std::make_unique<std::atomic<bool>[]>(key_count);
 	test_table table_{make_table<K>(buckets, Keyed)};
 	view_type view_{table_};
 	start_gate started_;
@@ -339,12 +342,30 @@ private:
 	faults faults_;
 };
 
-TEST(ConcurrentReplace, OneWordKeys) { replace_scenario<1, false>{}.run(); }
-TEST(ConcurrentReplace, FourWordKeys) { replace_scenario<4, false>{}.run(); }
-TEST(ConcurrentReplace, KeyedFourWordKeys) { replace_scenario<4, true>{}.run(); }
+TEST(ConcurrentReplace, OneWordKeys)
+{
+	replace_scenario<1, false>{}.run();
+}
+TEST(ConcurrentReplace, FourWordKeys)
+{
+	replace_scenario<4, false>{}.run();
+}
+TEST(ConcurrentReplace, KeyedFourWordKeys)
+{
+	replace_scenario<4, true>{}.run();
+}
 
-TEST(ConcurrentFindOrInsert, OneWordKeys) { find_or_insert_scenario<1, false>{}.run(); }
-TEST(ConcurrentFindOrInsert, FourWordKeys) { find_or_insert_scenario<4, false>{}.run(); }
-TEST(ConcurrentFindOrInsert, KeyedFourWordKeys) { find_or_insert_scenario<4, true>{}.run(); }
+TEST(ConcurrentFindOrInsert, OneWordKeys)
+{
+	find_or_insert_scenario<1, false>{}.run();
+}
+TEST(ConcurrentFindOrInsert, FourWordKeys)
+{
+	find_or_insert_scenario<4, false>{}.run();
+}
+TEST(ConcurrentFindOrInsert, KeyedFourWordKeys)
+{
+	find_or_insert_scenario<4, true>{}.run();
+}
 
 } // namespace

@@ -54,6 +54,7 @@ zelvarke_entry *header_cxx_inline_find(zelvarke_table *t, const std::uint32_t *k
 	zelvarke_lookup lookup;
 	zelvarke_init_lookup(&lookup, t, 4);
 	int context = 0;
-	return zelvarke_lookup_contains(&lookup, key, 4) ? zelvarke_lookup_find(&lookup, key, 4)
-							  : zelvarke_lookup_find_context(&lookup, key, 4, &context);
+	return zelvarke_lookup_contains(&lookup, key, 4)
+		       ? zelvarke_lookup_find(&lookup, key, 4)
+		       : zelvarke_lookup_find_context(&lookup, key, 4, &context);
 }

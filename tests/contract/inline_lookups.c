@@ -7,23 +7,23 @@
  */
 #include <rirevozove/inline.h>
 
-#define LOOKUPS(W)                                                                         \
+#define LOOKUPS(W)                                                                           \
 	zelvarke_entry *inline_find_##W(const zelvarke_lookup *lookup, const uint32_t *key); \
-	zelvarke_entry *inline_find_##W(const zelvarke_lookup *lookup, const uint32_t *key) \
-	{                                                                                  \
-		return zelvarke_lookup_find(lookup, key, W);                               \
-	}                                                                                  \
-	zelvarke_entry *inline_find_context_##W(const zelvarke_lookup *lookup,             \
-						const uint32_t *key, int *context);        \
-	zelvarke_entry *inline_find_context_##W(const zelvarke_lookup *lookup,             \
-						const uint32_t *key, int *context)         \
-	{                                                                                  \
-		return zelvarke_lookup_find_context(lookup, key, W, context);              \
-	}                                                                                  \
-	int inline_contains_##W(const zelvarke_lookup *lookup, const uint32_t *key);       \
-	int inline_contains_##W(const zelvarke_lookup *lookup, const uint32_t *key)        \
-	{                                                                                  \
-		return zelvarke_lookup_contains(lookup, key, W);                           \
+	zelvarke_entry *inline_find_##W(const zelvarke_lookup *lookup, const uint32_t *key)  \
+	{                                                                                    \
+		return zelvarke_lookup_find(lookup, key, W);                                 \
+	}                                                                                    \
+	zelvarke_entry *inline_find_context_##W(const zelvarke_lookup *lookup,               \
+						const uint32_t *key, int *context);          \
+	zelvarke_entry *inline_find_context_##W(const zelvarke_lookup *lookup,               \
+						const uint32_t *key, int *context)           \
+	{                                                                                    \
+		return zelvarke_lookup_find_context(lookup, key, W, context);                \
+	}                                                                                    \
+	int inline_contains_##W(const zelvarke_lookup *lookup, const uint32_t *key);         \
+	int inline_contains_##W(const zelvarke_lookup *lookup, const uint32_t *key)          \
+	{                                                                                    \
+		return zelvarke_lookup_contains(lookup, key, W);                             \
 	}
 
 /* Each way a key is compared: one word, one pair, a word and a pair, two

@@ -27,13 +27,13 @@
 
 namespace {
 
-#define EXPECT(cond)                                                        \
-	do {                                                                \
-		if (!(cond)) {                                              \
-			std::fprintf(stderr, "%s:%d: disagreement: %s\n",   \
-				     __FILE__, __LINE__, #cond);            \
-			std::abort();                                       \
-		}                                                           \
+#define EXPECT(cond)                                                                          \
+	do {                                                                                  \
+		if (!(cond)) {                                                                \
+			std::fprintf(stderr, "%s:%d: disagreement: %s\n", __FILE__, __LINE__, \
+				     #cond);                                                  \
+			std::abort();                                                         \
+		}                                                                             \
 	} while (0)
 
 constexpr int max_words = ZELVARKE_MAX_KEY_WORDS;
@@ -56,15 +56,38 @@ struct shape {
 // of an operation byte picks the table in it); in each the same shapes
 // twice, hashed by exclusive-or, then keyed. Each shape is a table created
 // as before and a uniform table, each set of either a run.
-constexpr shape shapes[] = {
-	{1, 1}, {2, 2}, {7, 2}, {16, 4}, {13, 15}, {8, 0}, {31, 1}, {64, 4},
-	{1, 1, true, 0}, {2, 2, true, ~std::uint64_t{0}}, {7, 2, true, 1},
-	{16, 4, true, 0x0706050403020100}, {13, 15, true, 0xfedcba9876543210},
-	{8, 0, true, 5}, {31, 1, true, 0x8000000000000000}, {64, 4, true, 0xffffffff},
-	{5, 3}, {1, 3}, {11, 5}, {4, 6}, {9, 7}, {32, 8}, {3, 11}, {17, 14},
-	{5, 3, true, 3}, {1, 3, true, 0x0123456789abcdef}, {11, 5, true, 0}, {4, 6, true, 7},
-	{9, 7, true, ~std::uint64_t{1}}, {32, 8, true, 0x5555aaaa5555aaaa}, {3, 11, true, 2},
-	{17, 14, true, 0x00000000ffffffff}};
+constexpr shape shapes[] = {{1, 1},
+			    {2, 2},
+			    {7, 2},
+			    {16, 4},
+			    {13, 15},
+			    {8, 0},
+			    {31, 1},
+			    {64, 4},
+			    {1, 1, true, 0},
+			    {2, 2, true, ~std::uint64_t{0}},
+			    {7, 2, true, 1},
+			    {16, 4, true, 0x0706050403020100},
+			    {13, 15, true, 0xfedcba9876543210},
+			    {8, 0, true, 5},
+			    {31, 1, true, 0x8000000000000000},
+			    {64, 4, true, 0xffffffff},
+			    {5, 3},
+			    {1, 3},
+			    {11, 5},
+			    {4, 6},
+			    {9, 7},
+			    {32, 8},
+			    {3, 11},
+			    {17, 14},
+			    {5, 3, true, 3},
+			    {1, 3, true, 0x0123456789abcdef},
+			    {11, 5, true, 0},
+			    {4, 6, true, 7},
+			    {9, 7, true, ~std::uint64_t{1}},
+			    {32, 8, true, 0x5555aaaa5555aaaa},
+			    {3, 11, true, 2},
+			    {17, 14, true, 0x00000000ffffffff}};
 constexpr int shape_count = sizeof shapes / sizeof shapes[0];
 // Tables 0 to shape_count - 1 are created as before, the next as many are
 // uniform tables of the same shapes.
@@ -165,19 +188,19 @@ void set_up_once()
 		if (uniform(t))
 			tables[t].table = zelvarke_create_table(
 				s.bucket_count, s.key_words, "fuzz", t,
-				ZELVARKE_TABLE_UNIFORM | (s.keyed ? ZELVARKE_TABLE_KEYED : 0u), s.seed);
+				ZELVARKE_TABLE_UNIFORM | (s.keyed ? ZELVARKE_TABLE_KEYED : 0u),
+				s.seed);
 		else
-			tables[t].table = s.keyed ? zelvarke_init_table_keyed(s.bucket_count,
-									      s.key_words, "fuzz", t,
-									      s.seed)
-						  : zelvarke_init_table_extended(
-							    s.bucket_count, s.key_words, "fuzz", t);
+			tables[t].table =
+				s.keyed ? zelvarke_init_table_keyed(s.bucket_count, s.key_words,
+								    "fuzz", t, s.seed)
+					: zelvarke_init_table_extended(s.bucket_count, s.key_words,
+								       "fuzz", t);
 		EXPECT(tables[t].table);
 		EXPECT(zelvarke_table_flags(tables[t].table) ==
 		       ((uniform(t) ? ZELVARKE_TABLE_UNIFORM : 0u) |
 			(s.keyed ? ZELVARKE_TABLE_KEYED : 0u)));
-		tables[t].chains.assign(
-			static_cast<std::size_t>(shape_of(t).bucket_count), {});
+		tables[t].chains.assign(static_cast<std::size_t>(shape_of(t).bucket_count), {});
 		const bool inline_path = !s.keyed && s.key_words >= 1;
 		EXPECT(zelvarke_init_lookup(&tables[t].lookup, tables[t].table, s.key_words) ==
 		       (inline_path ? 1 : 0));
@@ -230,8 +253,7 @@ void op_insert(int t, reader &in)
 		r.table = t;
 		++m.count;
 	}
-	EXPECT(r.entry.state ==
-	       (r.table >= 0 ? ZELVARKE_STATE_LINKED : ZELVARKE_STATE_FREE));
+	EXPECT(r.entry.state == (r.table >= 0 ? ZELVARKE_STATE_LINKED : ZELVARKE_STATE_FREE));
 }
 
 // A key to look up: a record's own key, or words from the input.
@@ -266,7 +288,8 @@ void expect_inline_lookups(int t, const std::uint32_t *key, zelvarke_entry *expe
 // The entry a find of key in table t must return, by the model.
 zelvarke_entry *model_find(int t, const std::uint32_t *key)
 {
-	const auto &chain = tables[t].chains[static_cast<std::size_t>(model_bucket(shape_of(t), key))];
+	const auto &chain =
+		tables[t].chains[static_cast<std::size_t>(model_bucket(shape_of(t), key))];
 	int at = first_equal(chain, key);
 	return at < 0 ? nullptr : &records[chain[static_cast<std::size_t>(at)]].entry;
 }
@@ -329,8 +352,8 @@ void op_iterate(int t, int remove_every)
 	int context = 123;
 	std::size_t step = 0;
 	int removals = 0;
-	for (zelvarke_entry *e = zelvarke_get_another_entry(m.table, nullptr, &context);
-	     e; e = zelvarke_get_another_entry(m.table, e, &context), ++step) {
+	for (zelvarke_entry *e = zelvarke_get_another_entry(m.table, nullptr, &context); e;
+	     e = zelvarke_get_another_entry(m.table, e, &context), ++step) {
 		EXPECT(step < expected.size());
 		EXPECT(e == &records[expected[step].second].entry);
 		EXPECT(context == expected[step].first);
@@ -377,8 +400,7 @@ void op_find_or_insert(int t, int index)
 		r.table = t;
 		++m.count;
 	}
-	EXPECT(r.entry.state ==
-	       (r.table >= 0 ? ZELVARKE_STATE_LINKED : ZELVARKE_STATE_FREE));
+	EXPECT(r.entry.state == (r.table >= 0 ? ZELVARKE_STATE_LINKED : ZELVARKE_STATE_FREE));
 }
 
 // replace puts the record in the place of the first entry with its key,
@@ -536,30 +558,54 @@ void run(const std::uint8_t *data, std::size_t size, int first)
 		std::uint8_t op = in.byte();
 		int t = first + (op >> 4) % tables_per_run;
 		switch ((op & 15) % 15) {
-		case 0: op_set_key(in); break;
+		case 0:
+			op_set_key(in);
+			break;
 		case 1:
-		case 2: op_insert(t, in); break;
-		case 3: op_find(t, in, false); break;
-		case 4: op_find(t, in, true); break;
+		case 2:
+			op_insert(t, in);
+			break;
+		case 3:
+			op_find(t, in, false);
+			break;
+		case 4:
+			op_find(t, in, true);
+			break;
 		case 5: {
 			std::uint32_t key[max_words];
 			read_key(in, key);
 			op_remove_by_key(t, key);
 			break;
 		}
-		case 6: op_remove_entry(t, in.byte() % record_count); break;
-		case 7: op_iterate(t, 0); break;
-		case 8: op_iterate(t, 1 + in.byte() % 3); break;
-		case 9: op_offset(in); break;
-		case 10: op_check(t); break;
-		case 11: op_find_or_insert(t, in.byte() % record_count); break;
+		case 6:
+			op_remove_entry(t, in.byte() % record_count);
+			break;
+		case 7:
+			op_iterate(t, 0);
+			break;
+		case 8:
+			op_iterate(t, 1 + in.byte() % 3);
+			break;
+		case 9:
+			op_offset(in);
+			break;
+		case 10:
+			op_check(t);
+			break;
+		case 11:
+			op_find_or_insert(t, in.byte() % record_count);
+			break;
 		case 12: {
 			const int index = in.byte() % record_count;
 			op_replace(t, index, in.byte() % 2 == 0);
 			break;
 		}
-		case 13: op_remove_all(t); break;
-		case 14: op_stats(t); break;
+		case 13:
+			op_remove_all(t);
+			break;
+		case 14:
+			op_stats(t);
+			break;
 		}
 		EXPECT(tables[t].table->entry_count == tables[t].count);
 	}

@@ -71,8 +71,8 @@ template <bool Keyed> struct key_set {
 			const std::uint32_t want = r == D ? 1u : 0u;
 			for (;; ++next_word) {
 				const std::uint32_t k[words] = {next_word * 16u, next_word};
-				const std::uint32_t bucket =
-					detail::fast_mod(hash.template words<words>(k), reciprocal, buckets);
+				const std::uint32_t bucket = detail::fast_mod(
+					hash.template words<words>(k), reciprocal, buckets);
 				if (bucket == want) {
 					key[r][0] = k[0];
 					key[r][1] = k[1];

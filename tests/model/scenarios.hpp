@@ -33,7 +33,7 @@ enum class lookup { find, find_context, find_batch, cxx_find, walk };
 
 constexpr const char *name_of(write_call w)
 {
-	constexpr const char *names[] = {"insert",	   "find_or_insert", "replace_head",
+	constexpr const char *names[] = {"insert",         "find_or_insert",    "replace_head",
 					 "replace_middle", "replace_as_insert", "remove_by_key",
 					 "remove_entry"};
 	return names[static_cast<int>(w)];
@@ -73,7 +73,6 @@ constexpr int touched(write_call w)
 {
 	return links_new(w) ? N : taken_out(w);
 }
-
 
 template <write_call Write, lookup Look, bool Mixed, bool Keyed>
 struct scenario : rl::test_suite<scenario<Write, Look, Mixed, Keyed>, 1 + readers> {
@@ -246,7 +245,8 @@ struct scenario : rl::test_suite<scenario<Write, Look, Mixed, Keyed>, 1 + reader
 			break;
 		case lookup::find_context: {
 			int context = -1;
-			zelvarke_entry *e = detail::find<reader_keys>(view(), hash(), key, &context);
+			zelvarke_entry *e =
+				detail::find<reader_keys>(view(), hash(), key, &context);
 			RL_ASSERT(context == (r == D ? 1 : 0));
 			check_found(r, e);
 			break;
@@ -292,8 +292,8 @@ struct scenario : rl::test_suite<scenario<Write, Look, Mixed, Keyed>, 1 + reader
 			std::memcpy(batch_keys[i], keys.key[wanted[i]], sizeof batch_keys[i]);
 		zelvarke_entry *found[3] = {};
 		auto store = [&found](std::int64_t i, zelvarke_entry *e) { found[i] = e; };
-		detail::find_in_groups<reader_keys, true>(view(), hash(), &batch_keys[0][0], words, 3,
-							  store);
+		detail::find_in_groups<reader_keys, true>(view(), hash(), &batch_keys[0][0], words,
+							  3, store);
 		for (int i = 0; i < 3; ++i)
 			check_found(wanted[i], found[i]);
 	}
@@ -324,7 +324,6 @@ struct scenario : rl::test_suite<scenario<Write, Look, Mixed, Keyed>, 1 + reader
 		}
 	}
 };
-
 
 /* A scenario by name, and how to run it under the checker. */
 struct runner {

@@ -75,8 +75,14 @@ enum class plant {
 };
 
 inline constexpr const char *plant_names[] = {
-	"none",		  "relaxed_head_link", "relaxed_replace_head", "relaxed_replace_next",
-	"swapped_replace", "cleared_next",	"state_after_link",	"no_grace_period",
+	"none",
+	"relaxed_head_link",
+	"relaxed_replace_head",
+	"relaxed_replace_next",
+	"swapped_replace",
+	"cleared_next",
+	"state_after_link",
+	"no_grace_period",
 };
 
 // Settings of a run, outside the checker's iterations.
@@ -197,7 +203,8 @@ inline bool planted_store(word<T> &w, T value, rl::memory_order &order) noexcept
 	const plant p = run_settings.planted;
 	const operation op = current->now;
 	if (order == rl::mo_release) {
-		if ((p == plant::relaxed_head_link && op == operation::link && w.kind == role::head) ||
+		if ((p == plant::relaxed_head_link && op == operation::link &&
+		     w.kind == role::head) ||
 		    (p == plant::relaxed_replace_head && op == operation::replace &&
 		     w.kind == role::head) ||
 		    (p == plant::relaxed_replace_next && op == operation::replace &&
@@ -207,7 +214,8 @@ inline bool planted_store(word<T> &w, T value, rl::memory_order &order) noexcept
 	}
 	if constexpr (std::is_same_v<T, zelvarke_entry *>) {
 		// The relaxed store of an entry's own next link, before it is published.
-		if (p == plant::swapped_replace && op == operation::replace && w.kind == role::next) {
+		if (p == plant::swapped_replace && op == operation::replace &&
+		    w.kind == role::next) {
 			current->held_link = {&w.value, value};
 			return true;
 		}

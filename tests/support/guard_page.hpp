@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 struct guarded_mapping {
-	void *area;          // what to unmap, with length
+	void *area; // what to unmap, with length
 	std::size_t length;
 	unsigned char *data; // size bytes, ending at the page with no access
 };

@@ -5,9 +5,11 @@
  */
 #include "inline_lookups.h"
 
+/* clang-format off */
 #define EACH_LENGTH(CASE)                                                          \
 	CASE(0) CASE(1) CASE(2) CASE(3) CASE(4) CASE(5) CASE(6) CASE(7) CASE(8) \
 	CASE(9) CASE(10) CASE(11) CASE(12) CASE(13) CASE(14) CASE(15)
+/* clang-format on */
 
 zelvarke_entry *inline_find(const zelvarke_lookup *lookup, const uint32_t *key, int key_words)
 {
@@ -24,7 +26,7 @@ zelvarke_entry *inline_find_context(const zelvarke_lookup *lookup, const uint32_
 				    int key_words, int *context)
 {
 #define FIND_CONTEXT(W) \
-	case W: \
+	case W:         \
 		return zelvarke_lookup_find_context(lookup, key, W, context);
 	switch (key_words) {
 		EACH_LENGTH(FIND_CONTEXT)
@@ -35,7 +37,7 @@ zelvarke_entry *inline_find_context(const zelvarke_lookup *lookup, const uint32_
 int inline_contains(const zelvarke_lookup *lookup, const uint32_t *key, int key_words)
 {
 #define CONTAINS(W) \
-	case W: \
+	case W:     \
 		return zelvarke_lookup_contains(lookup, key, W);
 	switch (key_words) {
 		EACH_LENGTH(CONTAINS)

@@ -20,8 +20,7 @@ struct record {
 	// records (image_of) compare only what the library could change.
 	record() { std::memset(static_cast<void *>(this), 0, sizeof *this); }
 	// Not an initializer-list constructor: record{{3}, 1} is key {3}, id 1.
-	explicit record(const std::vector<std::uint32_t> &words, int id_ = 0)
-		: record()
+	explicit record(const std::vector<std::uint32_t> &words, int id_ = 0) : record()
 	{
 		set(words, id_);
 	}
@@ -29,8 +28,7 @@ struct record {
 	void set(const std::vector<std::uint32_t> &words, int id_ = 0)
 	{
 		id = id_;
-		zelvarke_init_entry(&entry, this, 0x11,
-				    static_cast<int>(words.size()));
+		zelvarke_init_entry(&entry, this, 0x11, static_cast<int>(words.size()));
 		std::copy(words.begin(), words.end(), key);
 	}
 };
@@ -61,8 +59,7 @@ inline std::vector<step> walk(zelvarke_table *table, zelvarke_entry *entry = nul
 {
 	std::vector<step> steps;
 	const std::size_t limit = walk_limit(table);
-	while (steps.size() < limit &&
-	       (entry = zelvarke_get_another_entry(table, entry, &context)))
+	while (steps.size() < limit && (entry = zelvarke_get_another_entry(table, entry, &context)))
 		steps.push_back({entry, context});
 	return steps;
 }
@@ -74,8 +71,7 @@ inline std::vector<zelvarke_entry *> chained_entries(zelvarke_table *table)
 	std::vector<zelvarke_entry *> entries;
 	const std::size_t limit = walk_limit(table);
 	for (int b = 0; b < table->bucket_count; ++b)
-		for (zelvarke_entry *e = heads(table)[b]; e && entries.size() < limit;
-		     e = e->next)
+		for (zelvarke_entry *e = heads(table)[b]; e && entries.size() < limit; e = e->next)
 			entries.push_back(e);
 	return entries;
 }
@@ -108,8 +104,7 @@ inline std::vector<unsigned char> image(zelvarke_table *table)
 {
 	const auto *bytes = reinterpret_cast<const unsigned char *>(table);
 	std::size_t size = sizeof(zelvarke_table) +
-			   sizeof(zelvarke_entry *) *
-				   static_cast<std::size_t>(table->bucket_count);
+			   sizeof(zelvarke_entry *) * static_cast<std::size_t>(table->bucket_count);
 	return {bytes, bytes + size};
 }
 

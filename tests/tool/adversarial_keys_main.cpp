@@ -38,7 +38,8 @@ int main(int argc, char **argv)
 		for (std::size_t i = 0; i < set.count(); ++i) {
 			const char *separator = "";
 			for (int w = 0; w < set.key_words; ++w) {
-				std::printf("%s%u", separator, static_cast<unsigned>(set.key(i)[w]));
+				std::printf("%s%u", separator,
+					    static_cast<unsigned>(set.key(i)[w]));
 				separator = " ";
 			}
 			std::putchar('\n');

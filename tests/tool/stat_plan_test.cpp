@@ -190,8 +190,10 @@ TEST(StatSuggest, AimsAtABucketPerKeyUnlessTheSpreadIsPoor)
 		suggestion_reason reason;
 		int poorer;
 	};
+	// clang-format off
 	const expectation cases[] = {
-		{"random", random_keys, candidates(1000), 1009, suggestion_reason::bucket_per_key, 0},
+		{"random", random_keys, candidates(1000), 1009,
+		 suggestion_reason::bucket_per_key, 0},
 		{"multiples of 101", one_word_keys(multiples), candidates(100), 128,
 		 suggestion_reason::spread_needs_more, 101},
 		{"three keys a value", pairs_with_xor(thirds), candidates(300), 307,
@@ -199,6 +201,7 @@ TEST(StatSuggest, AimsAtABucketPerKeyUnlessTheSpreadIsPoor)
 		{"no count with a bucket per key", random_keys, {512, 997}, 997,
 		 suggestion_reason::most_buckets, 0},
 	};
+	// clang-format on
 	for (const expectation &c : cases) {
 		const stat_tool::suggestion s = suggest(c.set, c.counts);
 		EXPECT_EQ(s.buckets, c.buckets) << c.keys;
@@ -348,8 +351,8 @@ TEST(StatKeys, DuplicatesGoWhateverTheKeyLength)
 	for (int width = 1; width <= ZELVARKE_MAX_KEY_WORDS; ++width) {
 		// 60 keys of small words, so that some are equal, and 20 copies
 		// of keys among them.
-		std::vector<std::vector<std::uint32_t>> keys(60, std::vector<std::uint32_t>(
-									 static_cast<std::size_t>(width)));
+		std::vector<std::vector<std::uint32_t>> keys(
+			60, std::vector<std::uint32_t>(static_cast<std::size_t>(width)));
 		for (auto &key : keys)
 			for (std::uint32_t &w : key)
 				w = static_cast<std::uint32_t>(random() % 3);
@@ -411,9 +414,11 @@ TEST(StatSpread, AMeasuredTableKeepsNoMemory)
 		ASSERT_EQ(table->bucket_count, buckets);
 		const auto heads = reinterpret_cast<std::uintptr_t>(ZELVARKE_TABLE_BUCKETS(table));
 		const std::uintptr_t first = (heads + page - 1) / page * page;
-		const std::uintptr_t end = (heads + sizeof(zelvarke_entry *) * buckets) / page * page;
+		const std::uintptr_t end =
+			(heads + sizeof(zelvarke_entry *) * buckets) / page * page;
 		std::vector<unsigned char> resident((end - first) / page);
-		ASSERT_EQ(mincore(reinterpret_cast<void *>(first), end - first, resident.data()), 0);
+		ASSERT_EQ(mincore(reinterpret_cast<void *>(first), end - first, resident.data()),
+			  0);
 		EXPECT_EQ(std::count_if(resident.begin(), resident.end(),
 					[](unsigned char r) { return r & 1; }),
 			  0);

@@ -131,8 +131,8 @@ TEST(Heap, OnlyTableCreationAllocatesAndOnlyOnce)
 	for (record &r : records)
 		ASSERT_EQ(zelvarke_insert(table, &r.entry), 1);
 	int context = 0;
-	for (zelvarke_entry *e = zelvarke_get_another_entry(table, nullptr, &context);
-	     e; e = zelvarke_get_another_entry(table, e, &context))
+	for (zelvarke_entry *e = zelvarke_get_another_entry(table, nullptr, &context); e;
+	     e = zelvarke_get_another_entry(table, e, &context))
 		ASSERT_NE(zelvarke_find(table, ZELVARKE_ENTRY_KEY(e)), nullptr);
 	std::uint32_t keys[32 * 2];
 	zelvarke_entry *found[32];
@@ -191,7 +191,9 @@ TEST(Heap, TheWalkOfALargeTableReadsNoHeadPastTheLastBucket)
 
 	int buckets = 1 << 15;
 	while ((header_offset + sizeof(zelvarke_table) +
-		sizeof(zelvarke_entry *) * static_cast<std::size_t>(buckets)) % 64 != 0)
+		sizeof(zelvarke_entry *) * static_cast<std::size_t>(buckets)) %
+		       64 !=
+	       0)
 		++buckets;
 	end_at_guard_page = true;
 	zelvarke_table *table = zelvarke_init_table(buckets, 1);

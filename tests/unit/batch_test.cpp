@@ -98,7 +98,8 @@ TEST_P(FindBatch, ReadsNoWordPastItsLastKey)
 		// Half the keys are records' own, the last always, so that a
 		// comparison of all its words reaches the page with no access.
 		for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k) {
-			const bool present = k + 1 == static_cast<std::size_t>(count) || random() % 2;
+			const bool present =
+				k + 1 == static_cast<std::size_t>(count) || random() % 2;
 			const record &r = records[random() % records.size()];
 			for (std::size_t w = 0; w < stride; ++w)
 				keys[k * stride + w] = present ? r.key[w] : random() % 64;
@@ -118,10 +119,10 @@ TEST_P(FindBatch, ReadsNoWordPastItsLastKey)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, FindBatch,
-			 ::testing::Values(batch_shape{1, 1}, batch_shape{7, 1},
-					   batch_shape{64, 2}, batch_shape{61, 3},
-					   batch_shape{97, 4}, batch_shape{32, 5},
-					   batch_shape{13, 15}, batch_shape{8, 0},
+			 ::testing::Values(batch_shape{1, 1}, batch_shape{7, 1}, batch_shape{64, 2},
+					   batch_shape{61, 3}, batch_shape{97, 4},
+					   batch_shape{32, 5}, batch_shape{13, 15},
+					   batch_shape{8, 0},
 					   // Large enough to be looked up in
 					   // stages, and to fetch second entries.
 					   batch_shape{1 << 14, 1}, batch_shape{(1 << 14) + 3, 4},

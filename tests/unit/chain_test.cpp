@@ -310,8 +310,9 @@ TEST(ChainShapes, ReplaceTakesTheEqualEntryThatFindReturns)
 			key.push_back(9);
 			record full{key, 1}, shorter{prefix, 2}, twin{key, 3};
 			shorter.key[words - 1] = 1;
-			test_table table(keyed ? zelvarke_init_table_keyed(1, words, "replace", 0, 7)
-					       : zelvarke_init_table(1, words));
+			test_table table(
+				keyed ? zelvarke_init_table_keyed(1, words, "replace", 0, 7)
+				      : zelvarke_init_table(1, words));
 			ASSERT_EQ(zelvarke_insert(table, &full.entry), 1);
 			ASSERT_EQ(zelvarke_insert(table, &shorter.entry), 1);
 			ASSERT_EQ(heads(table)[0], &shorter.entry);

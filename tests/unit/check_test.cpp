@@ -27,8 +27,7 @@ struct Check : ::testing::Test {
 	};
 	snapshot take() const
 	{
-		return {image(table), image_of(r1), image_of(r9), image_of(r4),
-			image_of(spare)};
+		return {image(table), image_of(r1), image_of(r9), image_of(r4), image_of(spare)};
 	}
 };
 
@@ -71,8 +70,7 @@ void PrintTo(const corruption &c, std::ostream *os)
 	*os << c.name;
 }
 
-class CheckCorrupt : public Check,
-		     public ::testing::WithParamInterface<corruption> {};
+class CheckCorrupt : public Check, public ::testing::WithParamInterface<corruption> {};
 
 TEST_P(CheckCorrupt, IsReportedWithoutChangingAByte)
 {
@@ -87,6 +85,7 @@ TEST_P(CheckCorrupt, IsReportedWithoutChangingAByte)
 	EXPECT_EQ(zelvarke_check_table(table), 1);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
 	Cases, CheckCorrupt,
 	::testing::Values(
@@ -154,13 +153,15 @@ INSTANTIATE_TEST_SUITE_P(
 				   EXPECT_EQ(zelvarke_insert(second, &c.r4.entry), 1);
 				   return [&c] {
 					   EXPECT_EQ(zelvarke_remove_entry(second, &c.r4.entry), 1);
-					   EXPECT_EQ(zelvarke_remove_entry(second, &c.spare.entry), 1);
+					   EXPECT_EQ(zelvarke_remove_entry(second, &c.spare.entry),
+						     1);
 					   c.r4.entry.next = nullptr;
 					   c.r4.entry.state = ZELVARKE_STATE_LINKED;
 				   };
 			   },
 			   true}),
 	[](const auto &p) { return p.param.name; });
+// clang-format on
 
 // A table created as before may hold entries of any length, whatever it
 // held; the check holds every entry of a uniform table to its length.

@@ -34,7 +34,7 @@ std::string only_line(const std::string &call, const std::string &obligation)
 	return pattern + "\n$";
 }
 
-#define EXPECT_ABORTS(statement, call, obligation)                                   \
+#define EXPECT_ABORTS(statement, call, obligation) \
 	EXPECT_EXIT(statement, ::testing::KilledBySignal(SIGABRT), only_line(call, obligation))
 
 const char *const linked_elsewhere =
@@ -99,8 +99,8 @@ TEST_P(CheckedChain, InsertingAnEntryLinkedInAnotherTableAborts)
 		      linked_elsewhere);
 	EXPECT_ABORTS(zelvarke_insert(first, &records[0].entry), "zelvarke_insert",
 		      linked_elsewhere);
-	EXPECT_ABORTS(zelvarke_find_or_insert(second, &records[1].entry),
-		      "zelvarke_find_or_insert", linked_elsewhere);
+	EXPECT_ABORTS(zelvarke_find_or_insert(second, &records[1].entry), "zelvarke_find_or_insert",
+		      linked_elsewhere);
 	EXPECT_ABORTS(zelvarke_replace(first, &records[0].entry, nullptr), "zelvarke_replace",
 		      linked_elsewhere);
 }
@@ -248,8 +248,8 @@ TEST(CheckedCreation, AnEntryKeyLengthOutsideZeroToFifteenAborts)
 {
 	record r;
 	for (int key_words : {16, 17, INT_MAX, -1, INT_MIN})
-		EXPECT_ABORTS(zelvarke_init_entry(&r.entry, &r, 0, key_words), "zelvarke_init_entry",
-			      "key length is not 0 to 15")
+		EXPECT_ABORTS(zelvarke_init_entry(&r.entry, &r, 0, key_words),
+			      "zelvarke_init_entry", "key length is not 0 to 15")
 			<< key_words;
 	for (int key_words : {0, 15}) {
 		zelvarke_init_entry(&r.entry, &r, 0, key_words);

@@ -31,12 +31,16 @@ using flow_key = std::array<std::uint32_t, 2>;
 static_assert(std::is_trivially_destructible_v<rirevozove::hook<2>> == !RIREVOZOVE_CHECK_HOOKS);
 
 // A key of the wrong length, or of run-time length, is not a key at all.
+// (Laid out by hand: clang-format 14 gives a requires-expression's
+// braces lines of their own.)
+// clang-format off
 template <typename Table, typename Key>
 concept takes_key = requires(Table t, Key k) {
 	t.find(k);
 	t.contains(k);
 	t.erase(k);
 };
+// clang-format on
 static_assert(takes_key<flow_table, flow_key>);
 static_assert(!takes_key<flow_table, std::array<std::uint32_t, 3>>);
 static_assert(!takes_key<flow_table, std::array<std::uint32_t, 1>>);
@@ -50,6 +54,7 @@ static_assert(!takes_key<id_table, std::uint32_t>);
 
 // A braced list is a key when it has exactly the table's length: find,
 // contains and erase each take one of N words, and none takes another.
+// clang-format off
 template <typename Table, std::uint32_t... Words>
 concept finds_list = requires(Table t) { t.find({Words...}); };
 template <typename Table, std::uint32_t... Words>
@@ -62,6 +67,7 @@ concept takes_list = finds_list<Table, Words...> && contains_list<Table, Words..
 template <typename Table, std::uint32_t... Words>
 concept takes_any_list = finds_list<Table, Words...> || contains_list<Table, Words...> ||
 			 erases_list<Table, Words...>;
+// clang-format on
 static_assert(takes_list<flow_table, 1, 2>);
 static_assert(!takes_any_list<flow_table, 1>);
 static_assert(!takes_any_list<flow_table, 1, 2, 3>);
@@ -262,7 +268,8 @@ void expect_refuses_everything(flow_table &none)
 	EXPECT_FALSE(none.is_keyed());
 	EXPECT_EQ(none.c_table(), nullptr);
 	EXPECT_FALSE(none.insert(c));
-	EXPECT_EQ(none.insert_or_find(c), std::make_pair(static_cast<connection *>(nullptr), false));
+	EXPECT_EQ(none.insert_or_find(c),
+		  std::make_pair(static_cast<connection *>(nullptr), false));
 	const auto replaced = none.replace(c);
 	EXPECT_FALSE(replaced.linked);
 	EXPECT_EQ(replaced.replaced, nullptr);
@@ -535,7 +542,8 @@ const handle_kind handle_kinds[] = {
 	{"existing_uniform_keyed",
 	 [] {
 		 return flow_table{zelvarke_create_table(
-			 13, 2, "uk", 0, ZELVARKE_TABLE_UNIFORM | ZELVARKE_TABLE_KEYED, handle_seed)};
+			 13, 2, "uk", 0, ZELVARKE_TABLE_UNIFORM | ZELVARKE_TABLE_KEYED,
+			 handle_seed)};
 	 },
 	 true, true},
 };
@@ -555,7 +563,8 @@ TEST_P(CxxHandles, KnowWhatTheirTableIsAndAnswerAsTheCCalls)
 	EXPECT_EQ(t.is_uniform(), kind.uniform);
 	EXPECT_EQ(t.is_keyed(), kind.keyed);
 	EXPECT_EQ(zelvarke_table_flags(t.c_table()),
-		  (kind.uniform ? ZELVARKE_TABLE_UNIFORM : 0u) | (kind.keyed ? ZELVARKE_TABLE_KEYED : 0u));
+		  (kind.uniform ? ZELVARKE_TABLE_UNIFORM : 0u) |
+			  (kind.keyed ? ZELVARKE_TABLE_KEYED : 0u));
 	const flow_table again{t.c_table()};
 	EXPECT_EQ(again.is_uniform(), kind.uniform);
 	EXPECT_EQ(again.is_keyed(), kind.keyed);
@@ -657,11 +666,13 @@ TEST_F(Cxx, FindBatchFillsExactlyTheSlotsItHas)
 				std::span<const flow_key>(keys.data(), keys_n), given);
 			std::size_t expected = 0;
 			for (std::size_t i = 0; i < n; ++i) {
-				ASSERT_EQ(out[i], flows.find(keys[i])) << keys_n << "/" << out_n << " slot " << i;
+				ASSERT_EQ(out[i], flows.find(keys[i]))
+					<< keys_n << "/" << out_n << " slot " << i;
 				expected += out[i] != nullptr;
 			}
 			for (std::size_t i = n; i < out.size(); ++i)
-				ASSERT_EQ(out[i], &sentinel) << keys_n << "/" << out_n << " slot " << i;
+				ASSERT_EQ(out[i], &sentinel)
+					<< keys_n << "/" << out_n << " slot " << i;
 			EXPECT_EQ(found, expected);
 		}
 	}

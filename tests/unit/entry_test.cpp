@@ -29,8 +29,7 @@ TEST(Entry, StateAndKeyLengthShareTheFourthByte)
 	std::memcpy(bytes, &r.entry, sizeof bytes);
 	EXPECT_EQ(bytes[3], 0x35) << "key length high nibble, state low";
 	EXPECT_EQ(reinterpret_cast<unsigned char *>(ZELVARKE_ENTRY_KEY(&r.entry)),
-		  reinterpret_cast<unsigned char *>(&r.entry) +
-			  sizeof(zelvarke_entry));
+		  reinterpret_cast<unsigned char *>(&r.entry) + sizeof(zelvarke_entry));
 	EXPECT_EQ(ZELVARKE_ENTRY_KEY(&r.entry), r.key);
 }
 
@@ -134,19 +133,17 @@ TEST_P(KeyCompare, OrdersByUnsignedWordsOverTheEntrysLength)
 
 INSTANTIATE_TEST_SUITE_P(
 	Cases, KeyCompare,
-	::testing::Values(
-		compare_case{{1, 2}, {1, 3}, -1}, compare_case{{1, 2}, {1, 1}, 1},
-		compare_case{{1, 2}, {1, 2}, 0},
-		compare_case{{0xFFFFFFFF}, {1}, 1},
-		compare_case{{1}, {0xFFFFFFFF}, -1},
-		compare_case{{2, 0}, {1, 0xFFFFFFFF}, 1},
-		// An empty key equals every key.
-		compare_case{{}, {0xDEAD}, 0},
-		// Only the entry's own words are read.
-		compare_case{{7}, {7, 99, 99}, 0},
-		compare_case{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
-			     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16},
-			     -1}),
+	::testing::Values(compare_case{{1, 2}, {1, 3}, -1}, compare_case{{1, 2}, {1, 1}, 1},
+			  compare_case{{1, 2}, {1, 2}, 0}, compare_case{{0xFFFFFFFF}, {1}, 1},
+			  compare_case{{1}, {0xFFFFFFFF}, -1},
+			  compare_case{{2, 0}, {1, 0xFFFFFFFF}, 1},
+			  // An empty key equals every key.
+			  compare_case{{}, {0xDEAD}, 0},
+			  // Only the entry's own words are read.
+			  compare_case{{7}, {7, 99, 99}, 0},
+			  compare_case{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+				       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16},
+				       -1}),
 	[](const auto &param_info) {
 		return name_part(param_info.param.entry_key) + "_vs_" +
 		       name_part(param_info.param.key);

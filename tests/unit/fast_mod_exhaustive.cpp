@@ -16,8 +16,7 @@ namespace {
 
 using fast_mod_form = std::uint32_t (*)(std::uint32_t, std::uint64_t, std::uint32_t);
 
-template <fast_mod_form fast_mod>
-bool exact_for_every_hash(const char *form, std::uint32_t divisor)
+template <fast_mod_form fast_mod> bool exact_for_every_hash(const char *form, std::uint32_t divisor)
 {
 	const std::uint64_t reciprocal = rirevozove::detail::reciprocal_of(divisor);
 	std::uint32_t expected = 0;
@@ -49,8 +48,8 @@ int main()
 		});
 		threads.emplace_back([&passed, i, d] {
 #if defined(__SIZEOF_INT128__)
-			passed[2 * i + 1] = exact_for_every_hash<rirevozove::detail::fast_mod_wide>(
-				"wide", d);
+			passed[2 * i + 1] =
+				exact_for_every_hash<rirevozove::detail::fast_mod_wide>("wide", d);
 #else
 			passed[2 * i + 1] = true;
 #endif
@@ -61,7 +60,7 @@ int main()
 		threads[i].join();
 		failed += !passed[i];
 	}
-	std::printf("%zu forms and divisors checked over every hash, %d failed\n",
-		    threads.size(), failed);
+	std::printf("%zu forms and divisors checked over every hash, %d failed\n", threads.size(),
+		    failed);
 	return failed ? 1 : 0;
 }

@@ -13,11 +13,9 @@ using rirevozove::detail::reciprocal_of;
 
 TEST(FastMod, EqualsTheRemainderAtTheEdgesOfEveryDivisorsRange)
 {
-	const std::uint32_t divisors[] = {1, 2, 3, 5, 7, 10, 255, 256, 1000,
-					  65535, 65536, 1u << 30, 0x7FFFFFFE,
-					  0x7FFFFFFF};
-	const std::uint32_t dividends[] = {0, 1, 2, 0x7FFFFFFF, 0x80000000,
-					   0xFFFFFFFE, 0xFFFFFFFF};
+	const std::uint32_t divisors[] = {
+		1, 2, 3, 5, 7, 10, 255, 256, 1000, 65535, 65536, 1u << 30, 0x7FFFFFFE, 0x7FFFFFFF};
+	const std::uint32_t dividends[] = {0, 1, 2, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFE, 0xFFFFFFFF};
 	for (std::uint32_t d : divisors) {
 		std::uint64_t m = reciprocal_of(d);
 		for (std::uint32_t h : dividends)
@@ -43,7 +41,6 @@ TEST(FastMod, EqualsTheRemainderForRandomPairs)
 		if (d == 0)
 			d = 1;
 		std::uint32_t h = random();
-		ASSERT_EQ(fast_mod(h, reciprocal_of(d), d), h % d)
-			<< h << " % " << d;
+		ASSERT_EQ(fast_mod(h, reciprocal_of(d), d), h % d) << h << " % " << d;
 	}
 }

@@ -47,8 +47,8 @@ constexpr std::array<std::uint32_t, 15> vector_message = [] {
 // The compile-time form for every word count from 0 to 15.
 template <int... Counts>
 std::array<std::uint32_t, sizeof...(Counts)> fixed_form(std::uint64_t seed,
-							 const std::uint32_t *words,
-							 std::integer_sequence<int, Counts...>)
+							const std::uint32_t *words,
+							std::integer_sequence<int, Counts...>)
 {
 	return {halfsiphash<Counts>(seed, words)...};
 }
@@ -115,7 +115,8 @@ TEST(HalfSipHash, DifferentSeedsGiveUnrelatedBuckets)
 			int same = 0;
 			for (std::uint32_t i = 0; i < 4096; ++i) {
 				const std::uint32_t key[3] = {i, 7, i >> 3};
-				same += (halfsiphash<3>(a, key) & 1023) == (halfsiphash<3>(b, key) & 1023);
+				same += (halfsiphash<3>(a, key) & 1023) ==
+					(halfsiphash<3>(b, key) & 1023);
 			}
 			EXPECT_LT(same, 20) << std::hex << a << " and " << b;
 		}

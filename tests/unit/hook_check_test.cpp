@@ -49,7 +49,8 @@ constexpr const char *written = "written before the abort\n";
 std::string output_file()
 {
 	const std::string path = ::testing::TempDir() + "hook_check_" + std::to_string(getpid()) +
-				 "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+				 "_" +
+				 ::testing::UnitTest::GetInstance()->current_test_info()->name();
 	std::remove(path.c_str());
 	return path;
 }
@@ -190,14 +191,14 @@ TEST(HookCheck, HooksUsedByTheRulesGoQuietly)
 		account a;
 		a.by_id.key = {4};
 		ASSERT_TRUE(table.insert(a));
-		account copy = a;  // a copy of a linked record is free
+		account copy = a; // a copy of a linked record is free
 		account target;
-		target = a;        // and so is a target assigned from one
+		target = a; // and so is a target assigned from one
 		EXPECT_EQ(target.by_id.key, a.by_id.key);
 		EXPECT_FALSE(copy.by_id.linked());
 		EXPECT_FALSE(target.by_id.linked());
 		ASSERT_TRUE(table.erase(a));
-		a = copy;          // unlinked, it may take a key again
+		a = copy; // unlinked, it may take a key again
 	}
 	{
 		account a;

@@ -64,7 +64,8 @@ void expect_answers_of_the_calls(const zelvarke_lookup &lookup, zelvarke_table *
 {
 	for (const auto &key : asked) {
 		int expected_context = -1, context = -2;
-		zelvarke_entry *expected = zelvarke_find_context(table, key.data(), &expected_context);
+		zelvarke_entry *expected =
+			zelvarke_find_context(table, key.data(), &expected_context);
 		EXPECT_EQ(zelvarke_lookup_find(&lookup, key.data(), 4), expected) << key[3];
 		EXPECT_EQ(zelvarke_lookup_find_context(&lookup, key.data(), 4, &context), expected);
 		EXPECT_EQ(context, expected_context);
@@ -173,5 +174,6 @@ TEST(InlineLookupDeathTest, ANullHandleOrKeyStops)
 	int context = 0;
 	EXPECT_DEATH(zelvarke_lookup_find(nullptr, key, 4),
 		     "rirevozove: inline lookup given a NULL handle or key");
-	EXPECT_DEATH(zelvarke_lookup_find_context(&lookup, nullptr, 4, &context), "NULL handle or key");
+	EXPECT_DEATH(zelvarke_lookup_find_context(&lookup, nullptr, 4, &context),
+		     "NULL handle or key");
 }

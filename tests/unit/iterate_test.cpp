@@ -87,8 +87,7 @@ TEST_F(Iterate, RemovingTheCurrentEntryKeepsThePlace)
 		}
 		by_key = !by_key;
 	}
-	std::vector<zelvarke_entry *> expected = {&r9.entry, &r1.entry, &r4.entry,
-						  &r7.entry};
+	std::vector<zelvarke_entry *> expected = {&r9.entry, &r1.entry, &r4.entry, &r7.entry};
 	EXPECT_EQ(seen, expected);
 	EXPECT_EQ(table->entry_count, 0);
 	EXPECT_EQ(zelvarke_check_table(table), 1);
@@ -164,8 +163,7 @@ TEST(SafeWalk, VisitsWhatThePlainWalkVisitsAndEndsOnAnEmptyTable)
 			break;
 		// In the body, context is the bucket the walk goes on from.
 		if (next) {
-			EXPECT_EQ(context,
-				  zelvarke_keys_to_index(table, ZELVARKE_ENTRY_KEY(next)));
+			EXPECT_EQ(context, zelvarke_keys_to_index(table, ZELVARKE_ENTRY_KEY(next)));
 		}
 	}
 	EXPECT_EQ(safe, plain);
@@ -204,8 +202,7 @@ TEST_P(IterateContext, OutOfRangeNeverReadsOutsideTheTable)
 	test_table table{4, 1};
 	ASSERT_EQ(zelvarke_insert(table, &in_two.entry), 1);
 	int context = GetParam().context;
-	zelvarke_entry *e =
-		zelvarke_get_another_entry(table, &stray.entry, &context);
+	zelvarke_entry *e = zelvarke_get_another_entry(table, &stray.entry, &context);
 	if (GetParam().finds_bucket_two) {
 		EXPECT_EQ(e, &in_two.entry);
 		EXPECT_EQ(context, 2);
@@ -215,18 +212,14 @@ TEST_P(IterateContext, OutOfRangeNeverReadsOutsideTheTable)
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, IterateContext,
-			 ::testing::Values(context_case{INT_MAX, false},
-					   context_case{3, false},
-					   context_case{2, false},
-					   context_case{1, true},
-					   context_case{-1, true},
-					   context_case{-1000, true},
-					   context_case{INT_MIN, true}),
-			 [](const auto &param_info) {
-				 return std::string("context_").append(
-					 name_part(param_info.param.context));
-			 });
+INSTANTIATE_TEST_SUITE_P(
+	Cases, IterateContext,
+	::testing::Values(context_case{INT_MAX, false}, context_case{3, false},
+			  context_case{2, false}, context_case{1, true}, context_case{-1, true},
+			  context_case{-1000, true}, context_case{INT_MIN, true}),
+	[](const auto &param_info) {
+		return std::string("context_").append(name_part(param_info.param.context));
+	});
 
 TEST(IterateShapes, NullTableOrContextIsRefused)
 {
@@ -258,17 +251,17 @@ TEST(IterateShapes, ALargeTableIsWalkedWholeUpToItsLastBucket)
 	const auto count = static_cast<std::uint32_t>(buckets);
 	for (std::size_t i = 0; i < records.size(); ++i) {
 		// Keys near the end, several per bucket, and a few spread out.
-		std::uint32_t key = i % 10 == 0 ? static_cast<std::uint32_t>(i * 7)
-						: count - 1 - static_cast<std::uint32_t>(i % 40) +
-							  count * static_cast<std::uint32_t>(i / 40);
+		std::uint32_t key = i % 10 == 0
+					    ? static_cast<std::uint32_t>(i * 7)
+					    : count - 1 - static_cast<std::uint32_t>(i % 40) +
+						      count * static_cast<std::uint32_t>(i / 40);
 		records[i].set({key}, static_cast<int>(i));
 		ASSERT_EQ(zelvarke_insert(table, &records[i].entry), 1);
 	}
 
 	std::vector<zelvarke_entry *> expected = chained_entries(table), walked;
 	for (const step &s : walk(table, nullptr, -1)) {
-		EXPECT_EQ(zelvarke_keys_to_index(table, ZELVARKE_ENTRY_KEY(s.entry)),
-			  s.context);
+		EXPECT_EQ(zelvarke_keys_to_index(table, ZELVARKE_ENTRY_KEY(s.entry)), s.context);
 		walked.push_back(s.entry);
 	}
 	EXPECT_EQ(walked, expected);

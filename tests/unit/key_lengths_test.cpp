@@ -38,10 +38,9 @@ void PrintTo(const table_shape &s, std::ostream *out)
 zelvarke_table *one_bucket_table(const table_shape &s, bool uniform = false)
 {
 	if (uniform)
-		return zelvarke_create_table(1, s.key_words, "lengths", 0,
-					     ZELVARKE_TABLE_UNIFORM |
-						     (s.keyed ? ZELVARKE_TABLE_KEYED : 0u),
-					     some_seed);
+		return zelvarke_create_table(
+			1, s.key_words, "lengths", 0,
+			ZELVARKE_TABLE_UNIFORM | (s.keyed ? ZELVARKE_TABLE_KEYED : 0u), some_seed);
 	return s.keyed ? zelvarke_init_table_keyed(1, s.key_words, "lengths", 0, some_seed)
 		       : zelvarke_init_table(1, s.key_words);
 }
@@ -50,8 +49,9 @@ enum class linking { insert, find_or_insert, replace };
 
 const char *linking_name(linking how)
 {
-	return how == linking::insert ? "insert" : how == linking::find_or_insert ? "find_or_insert"
-										    : "replace";
+	return how == linking::insert           ? "insert"
+	       : how == linking::find_or_insert ? "find_or_insert"
+						: "replace";
 }
 
 // Links r into a table that holds no entry with its key.
@@ -111,7 +111,8 @@ TEST_P(MixedLengths, AnEntryOfAnyOtherLengthLinksAndKeepsItsOwnLength)
 			record r = counting_record(own);
 			test_table table(one_bucket_table(shape));
 			ASSERT_NE(static_cast<zelvarke_table *>(table), nullptr);
-			EXPECT_EQ(zelvarke_table_flags(table), shape.keyed ? ZELVARKE_TABLE_KEYED : 0u);
+			EXPECT_EQ(zelvarke_table_flags(table),
+				  shape.keyed ? ZELVARKE_TABLE_KEYED : 0u);
 
 			ASSERT_TRUE(link(table, r, how));
 			EXPECT_EQ(r.entry.key_words, static_cast<unsigned>(own));
@@ -329,11 +330,12 @@ TEST(CreateTable, FlagsMakeTheTablesTheyName)
 		{7, 16, 0, false},
 	};
 	for (const creation &c : cases) {
-		SCOPED_TRACE(std::to_string(c.buckets) + " buckets, " + std::to_string(c.key_words) +
-			     " words, flags " + std::to_string(c.flags));
+		SCOPED_TRACE(std::to_string(c.buckets) + " buckets, " +
+			     std::to_string(c.key_words) + " words, flags " +
+			     std::to_string(c.flags));
 		zelvarke_table *const first = zelvark_first_table;
-		zelvarke_table *t = zelvarke_create_table(c.buckets, c.key_words, "made", 42, c.flags,
-							  some_seed);
+		zelvarke_table *t = zelvarke_create_table(c.buckets, c.key_words, "made", 42,
+							  c.flags, some_seed);
 		if (!c.made) {
 			EXPECT_EQ(t, nullptr);
 			EXPECT_EQ(zelvark_first_table, first) << "nothing registered";
@@ -357,7 +359,8 @@ TEST(CreateTable, FlagsMakeTheTablesTheyName)
 			std::uint32_t key[ZELVARKE_MAX_KEY_WORDS] = {};
 			for (int w = 0; w < ZELVARKE_MAX_KEY_WORDS; ++w)
 				key[w] = (k + static_cast<std::uint32_t>(w)) * 2654435761u;
-			EXPECT_EQ(zelvarke_keys_to_index(t, key), zelvarke_keys_to_index(like, key));
+			EXPECT_EQ(zelvarke_keys_to_index(t, key),
+				  zelvarke_keys_to_index(like, key));
 		}
 		EXPECT_EQ(zelvarke_check_table(t), 1);
 	}

@@ -42,25 +42,31 @@ chains measure(zelvarke_table *table, const adversarial::key_set &set)
 TEST(KeyedSpread, AdversarialSetsSpreadLikeRandomKeys)
 {
 	for (const adversarial::key_set &set : adversarial::all_sets()) {
-		const adversarial::key_set random = adversarial::random_keys(set.count(), set.key_words);
+		const adversarial::key_set random =
+			adversarial::random_keys(set.count(), set.key_words);
 		for (int buckets : {4096, 4093, 65536, 65521}) {
-			const chains baseline = measure(zelvarke_init_table(buckets, set.key_words), random);
+			const chains baseline =
+				measure(zelvarke_init_table(buckets, set.key_words), random);
 			// The fixture shows the fault it guards against.
-			const chains by_xor = measure(zelvarke_init_table(buckets, set.key_words), set);
+			const chains by_xor =
+				measure(zelvarke_init_table(buckets, set.key_words), set);
 			EXPECT_GT(by_xor.mean_hit_walk, 1.5 * baseline.mean_hit_walk)
 				<< set.name << ", " << buckets << " buckets";
 
 			for (std::uint64_t seed : {std::uint64_t{0}, ~std::uint64_t{0},
 						   std::uint64_t{0x5be0cd19137e2179}}) {
-				const chains keyed = measure(
-					zelvarke_init_table_keyed(buckets, set.key_words, nullptr, 0, seed),
-					set);
+				const chains keyed =
+					measure(zelvarke_init_table_keyed(buckets, set.key_words,
+									  nullptr, 0, seed),
+						set);
 				SCOPED_TRACE(testing::Message()
-					     << set.name << ", " << buckets << " buckets, seed " << seed
-					     << ": longest " << keyed.longest << " (random "
-					     << baseline.longest << "), hit walk " << keyed.mean_hit_walk
-					     << " (random " << baseline.mean_hit_walk << ")");
-				EXPECT_LE(keyed.longest, baseline.longest + baseline.longest / 4 + 2);
+					     << set.name << ", " << buckets << " buckets, seed "
+					     << seed << ": longest " << keyed.longest << " (random "
+					     << baseline.longest << "), hit walk "
+					     << keyed.mean_hit_walk << " (random "
+					     << baseline.mean_hit_walk << ")");
+				EXPECT_LE(keyed.longest,
+					  baseline.longest + baseline.longest / 4 + 2);
 				EXPECT_LT(keyed.mean_hit_walk, baseline.mean_hit_walk * 1.03);
 			}
 		}

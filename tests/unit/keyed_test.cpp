@@ -78,7 +78,8 @@ TEST(Keyed, IndexIsTheKeyedHashModuloTheBucketCount)
 				int context = -1;
 				EXPECT_EQ(zelvarke_keys_to_index(table, key),
 					  expected_index(seed, key, words, buckets))
-					<< words << " words, " << buckets << " buckets, seed " << seed;
+					<< words << " words, " << buckets << " buckets, seed "
+					<< seed;
 				EXPECT_EQ(zelvarke_find_context(table, key, &context), nullptr);
 				EXPECT_EQ(context, zelvarke_keys_to_index(table, key));
 			}

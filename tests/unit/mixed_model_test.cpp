@@ -98,8 +98,8 @@ void run_mixed(int bucket_count, unsigned seed, std::optional<std::uint64_t> has
 		}
 		case 2: { // remove by key
 			const bool present = model.count(k) != 0;
-			const bool removed = by_c() ? zelvarke_remove_by_key(c, k.data()) == 1
-						    : table.erase(k);
+			const bool removed =
+				by_c() ? zelvarke_remove_by_key(c, k.data()) == 1 : table.erase(k);
 			ASSERT_EQ(removed, present);
 			model.erase(k);
 			break;
@@ -119,9 +119,8 @@ void run_mixed(int bucket_count, unsigned seed, std::optional<std::uint64_t> has
 				each = random_key();
 			std::vector<zelvarke_entry *> from_c(keys.size());
 			std::vector<record *> from_cxx(keys.size());
-			const int found_c = zelvarke_find_batch(c, keys[0].data(),
-								 static_cast<int>(keys.size()),
-								 from_c.data());
+			const int found_c = zelvarke_find_batch(
+				c, keys[0].data(), static_cast<int>(keys.size()), from_c.data());
 			const std::size_t found_cxx = table.find_batch(keys, from_cxx);
 			int expected_found = 0;
 			for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -184,7 +183,8 @@ void run_mixed(int bucket_count, unsigned seed, std::optional<std::uint64_t> has
 				linked = zelvarke_replace(c, &r.hook.entry, &out) == 1;
 				replaced = linked ? record_of(out) : nullptr;
 				if (!linked) {
-					ASSERT_EQ(out, &r.hook.entry) << "a refusal leaves it alone";
+					ASSERT_EQ(out, &r.hook.entry)
+						<< "a refusal leaves it alone";
 				}
 			} else {
 				const auto result = table.replace(r);
@@ -208,13 +208,16 @@ void run_mixed(int bucket_count, unsigned seed, std::optional<std::uint64_t> has
 			ASSERT_EQ(std::memcmp(&from_c, &from_cxx, sizeof from_c), 0);
 			std::vector<int> lengths(static_cast<std::size_t>(bucket_count));
 			for (const auto &[each, holder] : model)
-				++lengths[static_cast<std::size_t>(zelvarke_keys_to_index(c, each.data()))];
+				++lengths[static_cast<std::size_t>(
+					zelvarke_keys_to_index(c, each.data()))];
 			std::int64_t hit_compares = 0;
 			for (int n : lengths)
 				hit_compares += std::int64_t{n} * (n + 1) / 2;
 			ASSERT_EQ(from_c.entries, static_cast<int>(model.size()));
-			ASSERT_EQ(from_c.empty_buckets, std::count(lengths.begin(), lengths.end(), 0));
-			ASSERT_EQ(from_c.longest_chain, *std::max_element(lengths.begin(), lengths.end()));
+			ASSERT_EQ(from_c.empty_buckets,
+				  std::count(lengths.begin(), lengths.end(), 0));
+			ASSERT_EQ(from_c.longest_chain,
+				  *std::max_element(lengths.begin(), lengths.end()));
 			ASSERT_EQ(from_c.bucket_count, bucket_count);
 			ASSERT_EQ(from_c.hit_compares, hit_compares);
 			break;
@@ -230,11 +233,35 @@ void run_mixed(int bucket_count, unsigned seed, std::optional<std::uint64_t> has
 
 } // namespace
 
-TEST(MixedModel, OneWordKeys) { run_mixed<1>(7, 1); }
-TEST(MixedModel, TwoWordKeysInOneBucket) { run_mixed<2>(1, 2); }
-TEST(MixedModel, ThreeWordKeys) { run_mixed<3>(16, 3); }
-TEST(MixedModel, FourWordKeys) { run_mixed<4>(13, 4); }
-TEST(MixedModel, FiveWordKeys) { run_mixed<5>(31, 5); }
-TEST(MixedModel, KeyedOneWordKeys) { run_mixed<1>(7, 11, 0x0123456789abcdefull); }
-TEST(MixedModel, KeyedFourWordKeys) { run_mixed<4>(16, 14, 0); }
-TEST(MixedModel, KeyedThreeWordKeysAllOnesSeed) { run_mixed<3>(13, 13, ~0ull); }
+TEST(MixedModel, OneWordKeys)
+{
+	run_mixed<1>(7, 1);
+}
+TEST(MixedModel, TwoWordKeysInOneBucket)
+{
+	run_mixed<2>(1, 2);
+}
+TEST(MixedModel, ThreeWordKeys)
+{
+	run_mixed<3>(16, 3);
+}
+TEST(MixedModel, FourWordKeys)
+{
+	run_mixed<4>(13, 4);
+}
+TEST(MixedModel, FiveWordKeys)
+{
+	run_mixed<5>(31, 5);
+}
+TEST(MixedModel, KeyedOneWordKeys)
+{
+	run_mixed<1>(7, 11, 0x0123456789abcdefull);
+}
+TEST(MixedModel, KeyedFourWordKeys)
+{
+	run_mixed<4>(16, 14, 0);
+}
+TEST(MixedModel, KeyedThreeWordKeysAllOnesSeed)
+{
+	run_mixed<3>(13, 13, ~0ull);
+}

@@ -62,15 +62,13 @@ zelvarke_stats expected_stats(zelvarke_table *table, const std::map<model_key, r
 TEST_P(Model, RandomOperationsAgreeWithAMap)
 {
 	const int key_words = GetParam().key_words;
-	std::mt19937 random(static_cast<unsigned>(GetParam().bucket_count * 31 +
-						  key_words));
+	std::mt19937 random(static_cast<unsigned>(GetParam().bucket_count * 31 + key_words));
 	// Few distinct keys over a small range, so that keys repeat, chains
 	// grow and removals hit.
 	auto random_key = [&] {
 		model_key key{};
 		for (int i = 0; i < key_words; ++i)
-			key[static_cast<std::size_t>(i)] =
-				static_cast<std::uint32_t>(random() % 6);
+			key[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(random() % 6);
 		return key;
 	};
 
@@ -110,11 +108,9 @@ TEST_P(Model, RandomOperationsAgreeWithAMap)
 		}
 		case 2: { // find
 			auto it = model.find(key);
-			zelvarke_entry *expected =
-				it == model.end() ? nullptr : &it->second->entry;
+			zelvarke_entry *expected = it == model.end() ? nullptr : &it->second->entry;
 			int context = -1;
-			ASSERT_EQ(zelvarke_find_context(table, key.data(), &context),
-				  expected);
+			ASSERT_EQ(zelvarke_find_context(table, key.data(), &context), expected);
 			ASSERT_EQ(context, zelvarke_keys_to_index(table, key.data()));
 			break;
 		}
@@ -129,8 +125,7 @@ TEST_P(Model, RandomOperationsAgreeWithAMap)
 			break;
 		}
 		case 4: { // remove by identity
-			ASSERT_EQ(zelvarke_remove_entry(table, &r.entry),
-				  linked[slot] ? 1 : 0);
+			ASSERT_EQ(zelvarke_remove_entry(table, &r.entry), linked[slot] ? 1 : 0);
 			if (linked[slot]) {
 				model_key own{r.key[0], r.key[1], r.key[2]};
 				model.erase(own);
@@ -145,7 +140,8 @@ TEST_P(Model, RandomOperationsAgreeWithAMap)
 			}
 			model_key own{r.key[0], r.key[1], r.key[2]};
 			auto it = model.find(own);
-			zelvarke_entry *expected = it == model.end() ? &r.entry : &it->second->entry;
+			zelvarke_entry *expected =
+				it == model.end() ? &r.entry : &it->second->entry;
 			ASSERT_EQ(zelvarke_find_or_insert(table, &r.entry), expected);
 			if (it == model.end()) {
 				model[own] = &r;
@@ -212,15 +208,13 @@ TEST_P(Model, RandomOperationsAgreeWithAMap)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, Model,
-			 ::testing::Values(shape{1, 1}, shape{7, 2}, shape{16, 3},
-					   shape{5, 0}, shape{1, 1, true, 0},
+			 ::testing::Values(shape{1, 1}, shape{7, 2}, shape{16, 3}, shape{5, 0},
+					   shape{1, 1, true, 0},
 					   shape{7, 2, true, ~std::uint64_t{0}},
 					   shape{16, 3, true, 0x6a09e667f3bcc908},
 					   shape{5, 0, true, 1}),
 			 [](const auto &p) {
-				 return "buckets" +
-					std::to_string(p.param.bucket_count) +
-					"_words" +
-					std::to_string(p.param.key_words) +
+				 return "buckets" + std::to_string(p.param.bucket_count) +
+					"_words" + std::to_string(p.param.key_words) +
 					(p.param.keyed ? "_keyed" : "");
 			 });

@@ -8,13 +8,12 @@
 
 static int failures;
 
-#define EXPECT(cond)                                                      \
-	do {                                                              \
-		if (!(cond)) {                                            \
-			fprintf(stderr, "%s:%d: expected %s\n", __FILE__, \
-				__LINE__, #cond);                         \
-			failures++;                                       \
-		}                                                         \
+#define EXPECT(cond)                                                                        \
+	do {                                                                                \
+		if (!(cond)) {                                                              \
+			fprintf(stderr, "%s:%d: expected %s\n", __FILE__, __LINE__, #cond); \
+			failures++;                                                         \
+		}                                                                           \
 	} while (0)
 
 int main(void)

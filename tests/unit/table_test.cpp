@@ -25,8 +25,7 @@ TEST(Table, CreationSetsTheHeaderAndEmptyBuckets)
 
 TEST(Table, ExtendedCreationStoresTheUserValueAndNotTheName)
 {
-	zelvarke_table *table =
-		zelvarke_init_table_extended(3, 1, "sessions", -77);
+	zelvarke_table *table = zelvarke_init_table_extended(3, 1, "sessions", -77);
 	ASSERT_NE(table, nullptr);
 	EXPECT_EQ(table->user_value, -77);
 	EXPECT_EQ(table->bucket_count, 3);
@@ -71,28 +70,24 @@ class RefusedShape : public ::testing::TestWithParam<refused_shape> {};
 TEST_P(RefusedShape, IsNotAllocatedNorRegistered)
 {
 	zelvarke_table *head = zelvark_first_table;
-	EXPECT_EQ(zelvarke_init_table(GetParam().bucket_count,
-				      GetParam().key_words),
-		  nullptr);
+	EXPECT_EQ(zelvarke_init_table(GetParam().bucket_count, GetParam().key_words), nullptr);
 	EXPECT_EQ(zelvark_first_table, head);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-	Cases, RefusedShape,
-	::testing::Values(refused_shape{0, 1}, refused_shape{-1, 1},
-			  refused_shape{INT_MIN, 1}, refused_shape{8, 16},
-			  refused_shape{8, INT_MAX}),
-	[](const auto &param_info) {
-		return name_part(param_info.param.bucket_count) + "buckets_" +
-		       name_part(param_info.param.key_words) + "words";
-	});
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedShape,
+			 ::testing::Values(refused_shape{0, 1}, refused_shape{-1, 1},
+					   refused_shape{INT_MIN, 1}, refused_shape{8, 16},
+					   refused_shape{8, INT_MAX}),
+			 [](const auto &param_info) {
+				 return name_part(param_info.param.bucket_count) + "buckets_" +
+					name_part(param_info.param.key_words) + "words";
+			 });
 
 TEST(Table, KeyLengthsUpToFifteenAndBelowOneAreAccepted)
 {
 	SKIP_IN_CHECKED_BUILD();
 	for (int key_words : {15, 1, 0, -1, INT_MIN})
-		EXPECT_NE(zelvarke_init_table(4, key_words), nullptr)
-			<< key_words;
+		EXPECT_NE(zelvarke_init_table(4, key_words), nullptr) << key_words;
 }
 
 TEST(Table, BucketCountWhoseBlockCannotBeDescribedIsRefused)
@@ -104,8 +99,7 @@ TEST(Table, BucketCountWhoseBlockCannotBeDescribedIsRefused)
 	if (sizeof(void *) == 4) {
 		// 2^30 heads and more: their bytes alone wrap a 32-bit size, to
 		// 0 or a few bytes, so only the overflow check refuses them.
-		for (int buckets : {0x40000000, 0x40000001, 0x40000010, INT_MAX - 15,
-				    INT_MAX})
+		for (int buckets : {0x40000000, 0x40000001, 0x40000010, INT_MAX - 15, INT_MAX})
 			EXPECT_EQ(zelvarke_init_table(buckets, 1), nullptr) << buckets;
 		EXPECT_EQ(zelvarke_init_table(INT_MAX / 4 + 1, 1), nullptr);
 		EXPECT_EQ(zelvark_first_table, head);
@@ -139,6 +133,7 @@ TEST_P(Hash, IsTheXorOfTheTablesKeyWordsModuloTheBucketCount)
 	EXPECT_EQ(zelvarke_keys_to_index(table, c.key.data()), c.expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
 	Cases, Hash,
 	::testing::Values(
@@ -157,6 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
 		       name_part(param_info.param.key_words) + "words_key_" +
 		       name_part(param_info.param.key);
 	});
+// clang-format on
 
 TEST(Hash, AgreesWithTheRemainderForRandomKeysAndBucketCounts)
 {
@@ -167,12 +163,10 @@ TEST(Hash, AgreesWithTheRemainderForRandomKeysAndBucketCounts)
 		ASSERT_NE(table, nullptr);
 		for (int i = 0; i < 200; ++i) {
 			std::uint32_t key[2] = {static_cast<std::uint32_t>(random()),
-					       static_cast<std::uint32_t>(random())};
+						static_cast<std::uint32_t>(random())};
 			std::uint32_t expected =
-				(key[0] ^ key[1]) %
-				static_cast<std::uint32_t>(table->bucket_count);
-			ASSERT_EQ(zelvarke_keys_to_index(table, key),
-				  static_cast<int>(expected));
+				(key[0] ^ key[1]) % static_cast<std::uint32_t>(table->bucket_count);
+			ASSERT_EQ(zelvarke_keys_to_index(table, key), static_cast<int>(expected));
 		}
 	}
 }
@@ -202,7 +196,8 @@ TEST(Table, TheHeaderSharesTheFirstCacheLineWithTheLibrarysWord)
 // back it with them; the table behaves as any other, up to its last bucket.
 TEST(Table, LargeTablesLieOnWholeHugePagesAndWorkToTheirLastBucket)
 {
-	const int buckets = static_cast<int>(rirevozove::huge_block_from / sizeof(zelvarke_entry *));
+	const int buckets =
+		static_cast<int>(rirevozove::huge_block_from / sizeof(zelvarke_entry *));
 	zelvarke_table *table = zelvarke_init_table(buckets, 1);
 	ASSERT_NE(table, nullptr);
 	auto block = reinterpret_cast<std::uintptr_t>(rirevozove::block_of(table));

@@ -27,7 +27,8 @@ std::vector<std::uint32_t> candidate_key(int key_words, std::uint32_t i)
 {
 	std::vector<std::uint32_t> key(static_cast<std::size_t>(key_words));
 	for (int w = 0; w < key_words; ++w)
-		key[static_cast<std::size_t>(w)] = i * 0x9E3779B1u + static_cast<std::uint32_t>(w) * 1000u;
+		key[static_cast<std::size_t>(w)] =
+			i * 0x9E3779B1u + static_cast<std::uint32_t>(w) * 1000u;
 	return key;
 }
 
@@ -149,7 +150,7 @@ protected:
 	};
 	snapshot take() const
 	{
-		return {image(table), image_of(a),     image_of(b),    image_of(c),
+		return {image(table),   image_of(a),     image_of(b),    image_of(c),
 			image_of(twin), image_of(fresh), image_of(spare)};
 	}
 };
@@ -179,7 +180,8 @@ protected:
 			target = &a, before = &b, after = nullptr;
 			break;
 		}
-		twin.set(std::vector<std::uint32_t>(target->key, target->key + table->key_words), 9);
+		twin.set(std::vector<std::uint32_t>(target->key, target->key + table->key_words),
+			 9);
 		twin.entry.next = &spare.entry; // a stale link from earlier use
 	}
 
@@ -203,8 +205,7 @@ protected:
 	record *target = nullptr, *before = nullptr, *after = nullptr;
 };
 
-const table_shape shapes[] = {{1, false}, {4, false}, {7, false},
-			      {1, true},  {4, true},  {7, true}};
+const table_shape shapes[] = {{1, false}, {4, false}, {7, false}, {1, true}, {4, true}, {7, true}};
 
 const char *place_name(place p)
 {
@@ -308,8 +309,8 @@ TEST_P(WriteSide, FindOrInsertOfAnAbsentKeyLinksTheEntryAtTheFront)
 {
 	fresh.entry.next = &spare.entry; // a stale link from earlier use
 	ASSERT_EQ(zelvarke_find_or_insert(table, &fresh.entry), &fresh.entry);
-	EXPECT_EQ(chain(), (std::vector<zelvarke_entry *>{&fresh.entry, &c.entry, &b.entry,
-							  &a.entry}));
+	EXPECT_EQ(chain(),
+		  (std::vector<zelvarke_entry *>{&fresh.entry, &c.entry, &b.entry, &a.entry}));
 	EXPECT_EQ(fresh.entry.state, unsigned{ZELVARKE_STATE_LINKED});
 	EXPECT_EQ(table->entry_count, 4);
 	EXPECT_EQ(zelvarke_find(table, fresh.key), &fresh.entry);
@@ -322,8 +323,8 @@ TEST_P(WriteSide, ReplaceOfAnAbsentKeyInsertsAtTheFront)
 	fresh.entry.next = &spare.entry;
 	ASSERT_EQ(zelvarke_replace(table, &fresh.entry, &replaced), 1);
 	EXPECT_EQ(replaced, nullptr);
-	EXPECT_EQ(chain(), (std::vector<zelvarke_entry *>{&fresh.entry, &c.entry, &b.entry,
-							  &a.entry}));
+	EXPECT_EQ(chain(),
+		  (std::vector<zelvarke_entry *>{&fresh.entry, &c.entry, &b.entry, &a.entry}));
 	EXPECT_EQ(fresh.entry.state, unsigned{ZELVARKE_STATE_LINKED});
 	EXPECT_EQ(table->entry_count, 4);
 	EXPECT_EQ(zelvarke_check_table(table), 1);
@@ -374,7 +375,6 @@ TEST(WriteSideRefusals, NullArgumentsChangeNothing)
 	EXPECT_EQ(image(table), table_before);
 	EXPECT_EQ(image_of(r), record_before);
 }
-
 
 // Key k of one word lies in bucket k % 8: chains of 3, 2 and 1 entries.
 TEST(Stats, AKnownSpreadAndAnEmptyTable)

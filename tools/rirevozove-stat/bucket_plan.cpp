@@ -29,7 +29,8 @@ std::string bucket_plan::limit_text() const
 {
 	std::string text = std::to_string(largest());
 	if (tables_per_count_ > 1)
-		text += " (" + std::to_string(cap_) + " buckets, halved since --keyed builds two "
+		text += " (" + std::to_string(cap_) +
+			" buckets, halved since --keyed builds two "
 			"tables per count)";
 	return text;
 }
@@ -61,8 +62,8 @@ bool bucket_plan::add_argument(const std::string &argument, std::string &error)
 	} else if (!parse_count(argument.substr(0, colon), lo) ||
 		   !parse_count(argument.substr(colon + 1), hi) || lo < 1 || lo > hi ||
 		   hi > largest()) {
-		error = "-b " + excerpt(argument) + ": a range is LO:HI with 1 <= LO <= HI <= " +
-			limit_text();
+		error = "-b " + excerpt(argument) +
+			": a range is LO:HI with 1 <= LO <= HI <= " + limit_text();
 		return false;
 	}
 	for (std::uint64_t c = lo; c <= hi; ++c) {

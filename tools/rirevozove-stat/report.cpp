@@ -31,9 +31,11 @@ std::string memory_text(std::uint64_t bytes)
 	else if (bytes < (1u << 20))
 		std::snprintf(text, sizeof text, "%.1f KiB", static_cast<double>(bytes) / 1024);
 	else if (bytes < (1u << 30))
-		std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1u << 20));
+		std::snprintf(text, sizeof text, "%.1f MiB",
+			      static_cast<double>(bytes) / (1u << 20));
 	else
-		std::snprintf(text, sizeof text, "%.2f GiB", static_cast<double>(bytes) / (1u << 30));
+		std::snprintf(text, sizeof text, "%.2f GiB",
+			      static_cast<double>(bytes) / (1u << 30));
 	return text;
 }
 
@@ -91,8 +93,9 @@ void print_histogram(const spread &s)
 	for (const row &r : rows) {
 		if (r.buckets == 0)
 			continue;
-		std::string label = r.lo == r.hi ? std::to_string(r.lo)
-						 : std::to_string(r.lo) + "-" + std::to_string(r.hi);
+		std::string label = r.lo == r.hi
+					    ? std::to_string(r.lo)
+					    : std::to_string(r.lo) + "-" + std::to_string(r.hi);
 		std::size_t bar = (r.buckets * bar_width + most - 1) / most;
 		std::printf("  %11s %10zu %s\n", label.c_str(), r.buckets,
 			    std::string(bar, '#').c_str());
@@ -110,13 +113,15 @@ void print_collapse(const report &r)
 		    counted(r.reach.distinct, "value").c_str(), counted(r.keys, "key").c_str(),
 		    r.reach.best_hit_walk, r.reach.largest_share);
 	if (r.hash.keyed)
-		std::printf("A keyed table (zelvarke_init_table_keyed()) spreads them as measured\n"
-			    "below; or mix the words before storing them, so that their exclusive-or\n"
-			    "differs from key to key.\n");
+		std::printf(
+			"A keyed table (zelvarke_init_table_keyed()) spreads them as measured\n"
+			"below; or mix the words before storing them, so that their exclusive-or\n"
+			"differs from key to key.\n");
 	else
-		std::printf("Use a keyed table (zelvarke_init_table_keyed(); --keyed shows its\n"
-			    "spread), or mix the words before storing them, so that their exclusive-or\n"
-			    "differs from key to key.\n");
+		std::printf(
+			"Use a keyed table (zelvarke_init_table_keyed(); --keyed shows its\n"
+			"spread), or mix the words before storing them, so that their exclusive-or\n"
+			"differs from key to key.\n");
 }
 
 void print_spread_json(const spread &s)
@@ -170,23 +175,26 @@ void print_suggestion(const report &r, const char *label, const suggestion &s, b
 	const std::string walks = walks_text(r, s.buckets, keyed);
 	switch (s.reason) {
 	case suggestion_reason::bucket_per_key:
-		std::printf("  the fewest buckets, at least one per key, at which these keys spread\n"
-			    "  as random keys would: %s\n",
-			    walks.c_str());
+		std::printf(
+			"  the fewest buckets, at least one per key, at which these keys spread\n"
+			"  as random keys would: %s\n",
+			walks.c_str());
 		break;
 	case suggestion_reason::spread_needs_more:
-		std::printf("  at %d buckets (load %.2f), the fewest with at least one per key, these\n"
-			    "  keys spread worse than random keys: %s;\n"
-			    "  so more buckets: %d is the fewest at which they spread as random keys\n"
-			    "  would: %s\n",
-			    s.poorer, load(r, s.poorer), walks_text(r, s.poorer, keyed).c_str(),
-			    s.buckets, walks.c_str());
+		std::printf(
+			"  at %d buckets (load %.2f), the fewest with at least one per key, these\n"
+			"  keys spread worse than random keys: %s;\n"
+			"  so more buckets: %d is the fewest at which they spread as random keys\n"
+			"  would: %s\n",
+			s.poorer, load(r, s.poorer), walks_text(r, s.poorer, keyed).c_str(),
+			s.buckets, walks.c_str());
 		break;
 	case suggestion_reason::shortest_walk:
-		std::printf("  no count with at least one bucket per key spreads these keys as random\n"
-			    "  keys would; this is the fewest buckets among them whose walk is within\n"
-			    "  10 %% of the shortest: %s\n",
-			    walks.c_str());
+		std::printf(
+			"  no count with at least one bucket per key spreads these keys as random\n"
+			"  keys would; this is the fewest buckets among them whose walk is within\n"
+			"  10 %% of the shortest: %s\n",
+			walks.c_str());
 		if (!keyed)
 			std::printf("  a keyed table spreads any keys as random keys (--keyed)\n");
 		break;
@@ -195,7 +203,8 @@ void print_suggestion(const report &r, const char *label, const suggestion &s, b
 			    "  many buckets; this is the most measured: %s\n",
 			    walks.c_str());
 		break;
-	case suggestion_reason::none: break;
+	case suggestion_reason::none:
+		break;
 	}
 	const measurement &shortest = measured(r, s.shortest);
 	const double saved = hit_walk(pick, keyed) - hit_walk(shortest, keyed);
@@ -209,11 +218,16 @@ void print_suggestion(const report &r, const char *label, const suggestion &s, b
 const char *reason_name(const suggestion &s)
 {
 	switch (s.reason) {
-	case suggestion_reason::bucket_per_key: return "bucket_per_key";
-	case suggestion_reason::spread_needs_more: return "spread_needs_more";
-	case suggestion_reason::shortest_walk: return "shortest_walk";
-	case suggestion_reason::most_buckets: return "most_buckets";
-	case suggestion_reason::none: break;
+	case suggestion_reason::bucket_per_key:
+		return "bucket_per_key";
+	case suggestion_reason::spread_needs_more:
+		return "spread_needs_more";
+	case suggestion_reason::shortest_walk:
+		return "shortest_walk";
+	case suggestion_reason::most_buckets:
+		return "most_buckets";
+	case suggestion_reason::none:
+		break;
 	}
 	return "none_helps";
 }
@@ -235,7 +249,8 @@ void print_seed(const report &r)
 	if (r.seed_given)
 		std::printf("keyed tables: the seed given (never printed)\n");
 	else if (r.show_seed)
-		std::printf("keyed tables: a seed drawn at random, 0x%016" PRIx64 "\n", r.hash.seed);
+		std::printf("keyed tables: a seed drawn at random, 0x%016" PRIx64 "\n",
+			    r.hash.seed);
 	else
 		std::printf("keyed tables: a seed drawn at random (--show-seed prints it)\n");
 }
@@ -252,7 +267,8 @@ void print_text(const report &r)
 	if (r.reach.collapsed)
 		print_collapse(r);
 	for (const measurement &m : r.measured) {
-		std::printf("\n%s (%s):", counted(static_cast<std::size_t>(m.buckets), "bucket").c_str(),
+		std::printf("\n%s (%s):",
+			    counted(static_cast<std::size_t>(m.buckets), "bucket").c_str(),
 			    memory_text(m.table_bytes).c_str());
 		if (!r.hash.keyed) {
 			std::printf(" ");
@@ -295,8 +311,8 @@ void print_json(const report &r)
 	std::printf("  \"tables\": [");
 	for (std::size_t i = 0; i < r.measured.size(); ++i) {
 		const measurement &m = r.measured[i];
-		std::printf("%s\n    {\"buckets\": %d, \"table_bytes\": %" PRIu64 ", ", i ? "," : "",
-			    m.buckets, m.table_bytes);
+		std::printf("%s\n    {\"buckets\": %d, \"table_bytes\": %" PRIu64 ", ",
+			    i ? "," : "", m.buckets, m.table_bytes);
 		print_spread_json(m.xor_spread);
 		if (r.hash.keyed) {
 			std::printf(", \"keyed\": {");

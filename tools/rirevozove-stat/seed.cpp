@@ -45,7 +45,8 @@ bool read_seed_file(const std::string &path, std::uint64_t &seed, std::string &e
 		    std::string &warning)
 {
 	const bool from_stdin = path == "-";
-	const std::string name = from_stdin ? "standard input" : std::string("seed file ").append(path);
+	const std::string name =
+		from_stdin ? "standard input" : std::string("seed file ").append(path);
 	const int fd = from_stdin ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
 	if (fd < 0) {
 		error = "cannot open the " + name + ": " + std::strerror(errno);
@@ -74,7 +75,8 @@ bool read_seed_file(const std::string &path, std::uint64_t &seed, std::string &e
 	if (read_error)
 		error = "cannot read the " + name + ": " + std::strerror(read_error);
 	else if (!ok)
-		error = "the " + name + " holds no seed: it must hold one 64-bit number in "
+		error = "the " + name +
+			" holds no seed: it must hold one 64-bit number in "
 			"decimal or 0x-hex and nothing else (its content is not shown)";
 	else
 		warning = exposure;

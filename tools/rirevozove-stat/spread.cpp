@@ -25,8 +25,7 @@ namespace {
 // index, so that the sort moves whole keys through the cache instead of
 // reaching into the key array at random for each compare; and drops each
 // key equal to the one before it. Returns the number dropped.
-template <std::size_t W>
-std::size_t sort_and_drop_repeats(std::vector<std::uint32_t> &words)
+template <std::size_t W> std::size_t sort_and_drop_repeats(std::vector<std::uint32_t> &words)
 {
 	using key = std::array<std::uint32_t, W>;
 	static_assert(sizeof(key) == W * sizeof(std::uint32_t), "a key is its words alone");
@@ -113,8 +112,7 @@ void for_each_bucket(zelvarke_table *table, const key_set &keys, Visit visit)
 }
 
 // The keys of each bucket of the table: chain lengths once linked.
-std::vector<std::uint32_t> keys_per_bucket(zelvarke_table *table, const key_set &keys,
-					   int buckets)
+std::vector<std::uint32_t> keys_per_bucket(zelvarke_table *table, const key_set &keys, int buckets)
 {
 	std::vector<std::uint32_t> length(static_cast<std::size_t>(buckets));
 	for_each_bucket(table, keys, [&](std::size_t, std::size_t bucket) { ++length[bucket]; });
@@ -189,8 +187,9 @@ public:
 private:
 	static std::size_t record_bytes(int key_words)
 	{
-		const std::size_t bytes = sizeof(zelvarke_entry) +
-					  sizeof(std::uint32_t) * static_cast<std::size_t>(key_words);
+		const std::size_t bytes =
+			sizeof(zelvarke_entry) +
+			sizeof(std::uint32_t) * static_cast<std::size_t>(key_words);
 		const std::size_t align = alignof(zelvarke_entry);
 		return (bytes + align - 1) / align * align;
 	}
@@ -274,10 +273,10 @@ std::uint64_t link_budget(std::size_t key_count)
 bool measure(const key_set &keys, int buckets, const hash_choice &hash, spread &result,
 	     linking link)
 {
-	zelvarke_table *table =
-		hash.keyed ? zelvarke_init_table_keyed(buckets, keys.key_words, "rirevozove-stat", 0,
-						       hash.seed)
-			   : zelvarke_init_table(buckets, keys.key_words);
+	zelvarke_table *table = hash.keyed
+					? zelvarke_init_table_keyed(buckets, keys.key_words,
+								    "rirevozove-stat", 0, hash.seed)
+					: zelvarke_init_table(buckets, keys.key_words);
 	if (!table)
 		return false;
 

@@ -47,10 +47,10 @@ struct chain_count {
 
 // How one table spreads the keys.
 struct spread {
-	std::size_t empty = 0;        // buckets with no entry
-	std::size_t longest = 0;      // longest chain: the longest walk, hit or miss
-	double mean_hit_walk = 0;     // entries compared to find a linked key
-	double mean_miss_walk = 0;    // entries compared for an absent key
+	std::size_t empty = 0;           // buckets with no entry
+	std::size_t longest = 0;         // longest chain: the longest walk, hit or miss
+	double mean_hit_walk = 0;        // entries compared to find a linked key
+	double mean_miss_walk = 0;       // entries compared for an absent key
 	std::vector<chain_count> chains; // each length that occurs, shortest first
 	std::uint64_t link_compares = 0; // compares that linking the keys costs
 	// The four figures above are the library's own, from zelvarke_get_stats()
@@ -65,7 +65,7 @@ struct measurement {
 	int buckets = 0;
 	std::uint64_t table_bytes = 0; // the table's header and bucket heads
 	spread xor_spread;
-	spread keyed_spread;           // only when keyed tables are measured
+	spread keyed_spread; // only when keyed tables are measured
 };
 
 // What the exclusive-or of each key's words can tell apart: the number of
@@ -185,7 +185,7 @@ enum class suggestion_reason {
 struct suggestion {
 	int buckets = 0; // 0: none
 	suggestion_reason reason = suggestion_reason::none;
-	int poorer = 0;  // spread_needs_more: the fewest with a bucket per key
+	int poorer = 0;   // spread_needs_more: the fewest with a bucket per key
 	int shortest = 0; // the count of the shortest hit walk measured
 };
 

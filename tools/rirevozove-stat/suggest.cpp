@@ -91,10 +91,11 @@ suggestion pick_suggestion(const std::vector<measurement> &measured, std::size_t
 	} else if (per_key_shortest) {
 		// No count spreads these keys well, so none is worth much more
 		// memory than another: the fewest nearly as good as the best.
-		const auto near = std::find_if(measured.begin(), measured.end(), [&](const measurement &m) {
-			return static_cast<std::size_t>(m.buckets) >= key_count &&
-			       walk(m) <= spread_tolerance * walk(*per_key_shortest);
-		});
+		const auto near =
+			std::find_if(measured.begin(), measured.end(), [&](const measurement &m) {
+				return static_cast<std::size_t>(m.buckets) >= key_count &&
+				       walk(m) <= spread_tolerance * walk(*per_key_shortest);
+			});
 		s.buckets = near->buckets;
 		s.reason = suggestion_reason::shortest_walk;
 	} else {

@@ -17,9 +17,12 @@
 #define RIREVOZOVE_DETAIL_ABI_HPP
 
 #define RIREVOZOVE_ABI_NAMESPACE abi_v2
+/* One definition to a line, as tests/contract/detail_tags.cmake reads them. */
+/* clang-format off */
 #define RIREVOZOVE_BEGIN namespace rirevozove { inline namespace RIREVOZOVE_ABI_NAMESPACE {
 #define RIREVOZOVE_END } }
 #define RIREVOZOVE_DETAIL_BEGIN namespace rirevozove::detail { inline namespace RIREVOZOVE_ABI_NAMESPACE {
 #define RIREVOZOVE_DETAIL_END } }
+/* clang-format on */
 
 #endif /* RIREVOZOVE_DETAIL_ABI_HPP */

@@ -51,23 +51,28 @@ inline constexpr int batch_group = 32;
  * instruction. Not under a test of @stride: GCC drops a fetch that a
  * branch guards.
  */
-inline void fetch_entry(const zelvarke_entry *entry, std::size_t stride) noexcept
+inline void fetch_entry(const zelvarke_entry *entry,
+			std::size_t stride) noexcept
 {
 	__builtin_prefetch(entry);
-	__builtin_prefetch(reinterpret_cast<const char *>(key_of(entry) + stride) - 1);
+	__builtin_prefetch(
+		reinterpret_cast<const char *>(key_of(entry) + stride) - 1);
 }
 
 /* The group stages of find_batch() for the @count (1 to batch_group) keys
  * from @keys, Second: fetching each chain's second entry too. */
 template <typename Keys, bool Second, typename Hash, typename Found>
-inline std::int64_t find_group(const table_view &view, const Hash &hash, const std::uint32_t *keys,
-			       std::size_t stride, int count, std::int64_t first_index,
+inline std::int64_t find_group(const table_view &view, const Hash &hash,
+			       const std::uint32_t *keys, std::size_t stride,
+			       int count, std::int64_t first_index,
 			       Found &found) noexcept
 {
 	zelvarke_entry *const *head[batch_group];
 	zelvarke_entry *first[batch_group];
 	for (int i = 0; i < count; ++i) {
-		head[i] = &view.heads[Keys::index(view, hash, keys + static_cast<std::size_t>(i) * stride)];
+		head[i] = &view.heads[Keys::index(
+			view, hash,
+			keys + static_cast<std::size_t>(i) * stride)];
 		__builtin_prefetch(head[i]);
 	}
 	for (int i = 0; i < count; ++i) {
@@ -78,7 +83,8 @@ inline std::int64_t find_group(const table_view &view, const Hash &hash, const s
 	if constexpr (Second) {
 		for (int i = 0; i < count; ++i) {
 			if (first[i]) {
-				if (zelvarke_entry *second = read_link(first[i]->next))
+				if (zelvarke_entry *second =
+					    read_link(first[i]->next))
 					fetch_entry(second, stride);
 			}
 		}
@@ -86,7 +92,9 @@ inline std::int64_t find_group(const table_view &view, const Hash &hash, const s
 	std::int64_t hits = 0;
 	for (int i = 0; i < count; ++i) {
 		zelvarke_entry *e = find_in_chain<Keys>(
-			first[i], Keys::load(keys + static_cast<std::size_t>(i) * stride));
+			first[i],
+			Keys::load(keys +
+				   static_cast<std::size_t>(i) * stride));
 		found(first_index + i, e);
 		hits += e != nullptr;
 	}
@@ -94,14 +102,19 @@ inline std::int64_t find_group(const table_view &view, const Hash &hash, const s
 }
 
 template <typename Keys, bool Second, typename Hash, typename Found>
-inline std::int64_t find_in_groups(const table_view &view, const Hash &hash, const std::uint32_t *keys,
-				   std::size_t stride, std::int64_t count, Found &found) noexcept
+inline std::int64_t find_in_groups(const table_view &view, const Hash &hash,
+				   const std::uint32_t *keys,
+				   std::size_t stride, std::int64_t count,
+				   Found &found) noexcept
 {
 	std::int64_t hits = 0;
 	for (std::int64_t i = 0; i < count; i += batch_group) {
-		const int n = count - i < batch_group ? static_cast<int>(count - i) : batch_group;
-		hits += find_group<Keys, Second>(view, hash, keys + static_cast<std::size_t>(i) * stride,
-						 stride, n, i, found);
+		const int n = count - i < batch_group
+				      ? static_cast<int>(count - i)
+				      : batch_group;
+		hits += find_group<Keys, Second>(
+			view, hash, keys + static_cast<std::size_t>(i) * stride,
+			stride, n, i, found);
 	}
 	return hits;
 }
@@ -123,17 +136,21 @@ inline std::int64_t find_in_groups(const table_view &view, const Hash &hash, con
 #endif
 template <typename Keys, typename Hash, typename Found>
 inline std::int64_t find_batch(const table_view &view, const Hash &hash,
-			       const std::uint32_t *keys, std::int64_t count, Found &&found) noexcept
+			       const std::uint32_t *keys, std::int64_t count,
+			       Found &&found) noexcept
 {
 	const auto stride = static_cast<std::size_t>(Keys::stride(view));
 	if (view.bucket_count >= batch_second_from_buckets)
-		return find_in_groups<Keys, true>(view, hash, keys, stride, count, found);
+		return find_in_groups<Keys, true>(view, hash, keys, stride,
+						  count, found);
 	if (view.bucket_count >= batch_stage_from_buckets)
-		return find_in_groups<Keys, false>(view, hash, keys, stride, count, found);
+		return find_in_groups<Keys, false>(view, hash, keys, stride,
+						   count, found);
 	std::int64_t hits = 0;
 	for (std::int64_t i = 0; i < count; ++i) {
-		zelvarke_entry *e = find<Keys>(view, hash, keys + static_cast<std::size_t>(i) * stride,
-					       nullptr);
+		zelvarke_entry *e = find<Keys>(
+			view, hash, keys + static_cast<std::size_t>(i) * stride,
+			nullptr);
 		found(i, e);
 		hits += e != nullptr;
 	}

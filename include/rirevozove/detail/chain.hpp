@@ -40,10 +40,9 @@ RIREVOZOVE_DETAIL_BEGIN
  * does not make.
  */
 template <typename Keys, typename Ended, typename ByOwnLength>
-[[gnu::always_inline]] inline decltype(auto) walk_chain(zelvarke_entry *entry,
-							const typename Keys::key_type &key,
-							Ended &&ended,
-							ByOwnLength &&by_own_length) noexcept
+[[gnu::always_inline]] inline decltype(auto) walk_chain(
+	zelvarke_entry *entry, const typename Keys::key_type &key,
+	Ended &&ended, ByOwnLength &&by_own_length) noexcept
 {
 	for (; entry; entry = read_link(entry->next)) {
 		if (!Keys::comparable(entry)) [[unlikely]]
@@ -58,8 +57,8 @@ template <typename Keys, typename Ended, typename ByOwnLength>
  * each entry compared by its own length. Not declared pure: another
  * thread may link or unlink entries between two calls, so a caller's loop
  * must call it every time. */
-[[gnu::cold, gnu::noinline]] inline zelvarke_entry *
-find_by_own_length(zelvarke_entry *entry, const std::uint32_t *key) noexcept
+[[gnu::cold, gnu::noinline]] inline zelvarke_entry *find_by_own_length(
+	zelvarke_entry *entry, const std::uint32_t *key) noexcept
 {
 	while (entry && compare_key(entry, key) != 0)
 		entry = read_link(entry->next);
@@ -68,8 +67,8 @@ find_by_own_length(zelvarke_entry *entry, const std::uint32_t *key) noexcept
 
 /** find_in_chain() - the first entry from @entry on whose key equals @key */
 template <typename Keys>
-inline zelvarke_entry *find_in_chain(zelvarke_entry *entry,
-				     const typename Keys::key_type &key) noexcept
+inline zelvarke_entry *find_in_chain(
+	zelvarke_entry *entry, const typename Keys::key_type &key) noexcept
 {
 	return walk_chain<Keys>(
 		entry, key, [](zelvarke_entry *found) { return found; },
@@ -99,15 +98,16 @@ inline zelvarke_entry *find(const table_view &view, const Hash &hash,
 inline void add_to_count(zelvarke_table *table, int delta) noexcept
 {
 	shared_word<std::int32_t> count(table->entry_count);
-	count.store(count.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+	count.store(count.load(std::memory_order_relaxed) + delta,
+		    std::memory_order_relaxed);
 }
 
 /* Links @entry, which no reader can reach yet, in front of @first at
  * @head, and counts it. The release store of the head publishes the
  * entry's header, key and own link with it. */
 template <typename Keys>
-inline void link_at_front(const table_view &view, zelvarke_entry *&head, zelvarke_entry *first,
-			  zelvarke_entry *entry) noexcept
+inline void link_at_front(const table_view &view, zelvarke_entry *&head,
+			  zelvarke_entry *first, zelvarke_entry *entry) noexcept
 {
 	set_own_link(entry, first);
 	Keys::set_state(entry, state_linked);
@@ -129,9 +129,11 @@ inline zelvarke_entry *&head_for(const table_view &view, const Hash &hash,
 }
 
 template <typename Hash>
-bool insert_by_own_length(const table_view &view, const Hash &hash, zelvarke_entry *entry) noexcept;
+bool insert_by_own_length(const table_view &view, const Hash &hash,
+			  zelvarke_entry *entry) noexcept;
 template <typename Hash>
-zelvarke_entry *find_or_insert_by_own_length(const table_view &view, const Hash &hash,
+zelvarke_entry *find_or_insert_by_own_length(const table_view &view,
+					     const Hash &hash,
 					     zelvarke_entry *entry) noexcept;
 template <typename Hash>
 bool remove_by_key_by_own_length(const table_view &view, const Hash &hash,
@@ -144,7 +146,8 @@ bool remove_by_key_by_own_length(const table_view &view, const Hash &hash,
  * an entry with an equal key.
  */
 template <typename Keys, typename Hash>
-inline bool insert(const table_view &view, const Hash &hash, zelvarke_entry *entry) noexcept
+inline bool insert(const table_view &view, const Hash &hash,
+		   zelvarke_entry *entry) noexcept
 {
 	const typename Keys::key_type key = Keys::load(key_of(entry));
 	zelvarke_entry *&head = head_for<Keys>(view, hash, entry);
@@ -165,8 +168,9 @@ inline bool insert(const table_view &view, const Hash &hash, zelvarke_entry *ent
 /* The writer's operations by the entries' own lengths: what a walk that
  * was not sure of an entry hands its operation to, from the start. */
 template <typename Hash>
-[[gnu::cold, gnu::noinline]] bool insert_by_own_length(const table_view &view, const Hash &hash,
-						       zelvarke_entry *entry) noexcept
+[[gnu::cold, gnu::noinline]] bool insert_by_own_length(
+	const table_view &view, const Hash &hash,
+	zelvarke_entry *entry) noexcept
 {
 	return insert<any_length_keys>(view, hash, entry);
 }
@@ -199,8 +203,9 @@ inline zelvarke_entry *find_or_insert(const table_view &view, const Hash &hash,
 }
 
 template <typename Hash>
-[[gnu::cold, gnu::noinline]] zelvarke_entry *
-find_or_insert_by_own_length(const table_view &view, const Hash &hash, zelvarke_entry *entry) noexcept
+[[gnu::cold, gnu::noinline]] zelvarke_entry *find_or_insert_by_own_length(
+	const table_view &view, const Hash &hash,
+	zelvarke_entry *entry) noexcept
 {
 	return find_or_insert<any_length_keys>(view, hash, entry);
 }
@@ -208,7 +213,8 @@ find_or_insert_by_own_length(const table_view &view, const Hash &hash, zelvarke_
 /* Unlinks @entry, which *link points at. The entry keeps its own next
  * link, so a reader or an iteration standing on it can still step on. */
 template <typename Keys>
-inline void unlink_at(const table_view &view, zelvarke_entry *&link, zelvarke_entry *entry) noexcept
+inline void unlink_at(const table_view &view, zelvarke_entry *&link,
+		      zelvarke_entry *entry) noexcept
 {
 	publish_link(link, read_link(entry->next));
 	Keys::set_state(entry, state_free);
@@ -222,7 +228,8 @@ inline bool remove_by_key(const table_view &view, const Hash &hash,
 {
 	const typename Keys::key_type loaded = Keys::load(key);
 	zelvarke_entry **link = &view.heads[Keys::index(view, hash, key)];
-	for (zelvarke_entry *c = read_link(*link); c; link = &c->next, c = read_link(*link)) {
+	for (zelvarke_entry *c = read_link(*link); c;
+	     link = &c->next, c = read_link(*link)) {
 		if (!Keys::comparable(c)) [[unlikely]]
 			return remove_by_key_by_own_length(view, hash, key);
 		if (Keys::matches(c, loaded)) {
@@ -234,8 +241,9 @@ inline bool remove_by_key(const table_view &view, const Hash &hash,
 }
 
 template <typename Hash>
-[[gnu::cold, gnu::noinline]] bool remove_by_key_by_own_length(const table_view &view, const Hash &hash,
-							      const std::uint32_t *key) noexcept
+[[gnu::cold, gnu::noinline]] bool remove_by_key_by_own_length(
+	const table_view &view, const Hash &hash,
+	const std::uint32_t *key) noexcept
 {
 	return remove_by_key<any_length_keys>(view, hash, key);
 }
@@ -248,10 +256,13 @@ template <typename Hash>
  * address is then known before the walk's loads complete.
  */
 template <typename Keys, typename Hash>
-inline bool remove_entry(const table_view &view, const Hash &hash, zelvarke_entry *entry) noexcept
+inline bool remove_entry(const table_view &view, const Hash &hash,
+			 zelvarke_entry *entry) noexcept
 {
-	zelvarke_entry **link = &view.heads[Keys::index(view, hash, key_of(entry))];
-	for (zelvarke_entry *c = read_link(*link); c != entry; c = read_link(*link)) {
+	zelvarke_entry **link =
+		&view.heads[Keys::index(view, hash, key_of(entry))];
+	for (zelvarke_entry *c = read_link(*link); c != entry;
+	     c = read_link(*link)) {
 		if (!c)
 			return false;
 		link = &c->next;
@@ -261,7 +272,8 @@ inline bool remove_entry(const table_view &view, const Hash &hash, zelvarke_entr
 }
 
 template <typename Hash>
-bool replace_by_own_length(const table_view &view, const Hash &hash, zelvarke_entry *entry,
+bool replace_by_own_length(const table_view &view, const Hash &hash,
+			   zelvarke_entry *entry,
 			   zelvarke_entry **replaced) noexcept;
 
 /**
@@ -283,8 +295,8 @@ bool replace_by_own_length(const table_view &view, const Hash &hash, zelvarke_en
  * Return: false, changing nothing, when @entry is not free.
  */
 template <typename Keys, typename Hash>
-inline bool replace(const table_view &view, const Hash &hash, zelvarke_entry *entry,
-		    zelvarke_entry **replaced) noexcept
+inline bool replace(const table_view &view, const Hash &hash,
+		    zelvarke_entry *entry, zelvarke_entry **replaced) noexcept
 {
 	if (state_of(entry) != state_free)
 		return false;
@@ -292,9 +304,11 @@ inline bool replace(const table_view &view, const Hash &hash, zelvarke_entry *en
 	zelvarke_entry *&head = head_for<Keys>(view, hash, entry);
 	zelvarke_entry *const first = read_link(head);
 	zelvarke_entry **link = &head;
-	for (zelvarke_entry *old = first; old; link = &old->next, old = read_link(*link)) {
+	for (zelvarke_entry *old = first; old;
+	     link = &old->next, old = read_link(*link)) {
 		if (!Keys::comparable(old)) [[unlikely]]
-			return replace_by_own_length(view, hash, entry, replaced);
+			return replace_by_own_length(view, hash, entry,
+						     replaced);
 		if (Keys::matches(old, key)) {
 			set_own_link(entry, read_link(old->next));
 			Keys::set_state(entry, state_linked);
@@ -312,9 +326,9 @@ inline bool replace(const table_view &view, const Hash &hash, zelvarke_entry *en
 }
 
 template <typename Hash>
-[[gnu::cold, gnu::noinline]] bool replace_by_own_length(const table_view &view, const Hash &hash,
-							zelvarke_entry *entry,
-							zelvarke_entry **replaced) noexcept
+[[gnu::cold, gnu::noinline]] bool replace_by_own_length(
+	const table_view &view, const Hash &hash, zelvarke_entry *entry,
+	zelvarke_entry **replaced) noexcept
 {
 	return replace<any_length_keys>(view, hash, entry, replaced);
 }
@@ -330,13 +344,13 @@ template <typename Hash>
 inline zelvarke_stats measure_spread(const table_view &view) noexcept
 {
 	zelvarke_stats stats{};
-	std::int32_t budget =
-		shared_word<std::int32_t>(view.table->entry_count).load(std::memory_order_relaxed);
+	std::int32_t budget = shared_word<std::int32_t>(view.table->entry_count)
+				      .load(std::memory_order_relaxed);
 	for (std::uint32_t b = 0; b < view.bucket_count; ++b) {
 		// Each place is bounded by the budget, an int32.
 		std::int32_t place = 0;
-		for (const zelvarke_entry *e = read_link(view.heads[b]); e && budget > 0;
-		     e = read_link(e->next), --budget)
+		for (const zelvarke_entry *e = read_link(view.heads[b]);
+		     e && budget > 0; e = read_link(e->next), --budget)
 			stats.hit_compares += ++place;
 		stats.entries += place;
 		stats.empty_buckets += place == 0;

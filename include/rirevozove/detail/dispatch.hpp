@@ -46,11 +46,15 @@ struct table_hash {
 inline constexpr std::uint8_t shape_keyed = 1;
 inline constexpr std::uint8_t shape_uniform = 2;
 
-/** shape_of() - the shape of a table that zelvarke_table_flags() describes as @flags */
+/**
+ * shape_of() - the shape of a table that zelvarke_table_flags() describes as
+ * @flags
+ */
 constexpr std::uint8_t shape_of(unsigned flags) noexcept
 {
-	return static_cast<std::uint8_t>(((flags & ZELVARKE_TABLE_KEYED) ? shape_keyed : 0) |
-					 ((flags & ZELVARKE_TABLE_UNIFORM) ? shape_uniform : 0));
+	return static_cast<std::uint8_t>(
+		((flags & ZELVARKE_TABLE_KEYED) ? shape_keyed : 0) |
+		((flags & ZELVARKE_TABLE_UNIFORM) ? shape_uniform : 0));
 }
 
 /* The keyed side, out of line: inlined, its registers would make the
@@ -62,8 +66,10 @@ template <int Words, typename Table, typename Action>
 [[gnu::noinline]] decltype(auto) dispatch_keyed(Table table, Action action)
 {
 	if (table.shape() & shape_uniform)
-		return action(length_trusted_keys<Words>{}, table.view(), keyed_hash{table.seed()});
-	return action(length_checked_keys<Words>{}, table.view(), keyed_hash{table.seed()});
+		return action(length_trusted_keys<Words>{}, table.view(),
+			      keyed_hash{table.seed()});
+	return action(length_checked_keys<Words>{}, table.view(),
+		      keyed_hash{table.seed()});
 }
 
 /**
@@ -78,14 +84,18 @@ template <int Words, typename Table, typename Action>
  * Return: what @action returns.
  */
 template <int Words, typename Table, typename Action>
-[[gnu::always_inline]] inline decltype(auto) dispatch(Table table, Action action)
+[[gnu::always_inline]] inline decltype(auto) dispatch(Table table,
+						      Action action)
 {
-	static_assert(Words != 0, "dispatch() needs the key length at compile time");
+	static_assert(Words != 0,
+		      "dispatch() needs the key length at compile time");
 	const std::uint8_t shape = table.shape();
 	if (shape == shape_uniform) [[likely]]
-		return action(length_trusted_keys<Words>{}, table.view(), xor_hash{});
+		return action(length_trusted_keys<Words>{}, table.view(),
+			      xor_hash{});
 	if (shape == 0)
-		return action(length_checked_keys<Words>{}, table.view(), xor_hash{});
+		return action(length_checked_keys<Words>{}, table.view(),
+			      xor_hash{});
 	return dispatch_keyed<Words>(table, action);
 }
 

@@ -68,14 +68,17 @@ inline constexpr bool under_thread_sanitizer = false;
 inline constexpr bool under_thread_sanitizer = false;
 #endif
 #if defined(RIREVOZOVE_MODEL_CHECKING)
-/* The model checker cannot see dependencies either: it takes them as acquire. */
+/*
+ * The model checker cannot see dependencies either: it takes them as acquire.
+ */
 inline constexpr bool under_model_checker = true;
 #else
 inline constexpr bool under_model_checker = false;
 #endif
-inline constexpr std::memory_order reader_order = under_thread_sanitizer || under_model_checker
-							  ? std::memory_order_acquire
-							  : std::memory_order_relaxed;
+inline constexpr std::memory_order reader_order =
+	under_thread_sanitizer || under_model_checker
+		? std::memory_order_acquire
+		: std::memory_order_relaxed;
 
 /*
  * shared_word<T> - a word that readers share with the writer, as an atomic
@@ -101,7 +104,9 @@ template <typename T> using shared_word = std::atomic_ref<T>;
  */
 inline zelvarke_entry *read_link(zelvarke_entry *const &link) noexcept
 {
-	return shared_word<zelvarke_entry *>(const_cast<zelvarke_entry *&>(link)).load(reader_order);
+	return shared_word<zelvarke_entry *>(
+		       const_cast<zelvarke_entry *&>(link))
+		.load(reader_order);
 }
 
 /**
@@ -114,7 +119,8 @@ inline zelvarke_entry *read_link(zelvarke_entry *const &link) noexcept
  */
 inline void publish_link(zelvarke_entry *&link, zelvarke_entry *value) noexcept
 {
-	shared_word<zelvarke_entry *>(link).store(value, std::memory_order_release);
+	shared_word<zelvarke_entry *>(link).store(value,
+						  std::memory_order_release);
 }
 
 /**
@@ -125,14 +131,18 @@ inline void publish_link(zelvarke_entry *&link, zelvarke_entry *value) noexcept
  */
 inline void set_own_link(zelvarke_entry *entry, zelvarke_entry *value) noexcept
 {
-	shared_word<zelvarke_entry *>(entry->next).store(value, std::memory_order_relaxed);
+	shared_word<zelvarke_entry *>(entry->next)
+		.store(value, std::memory_order_relaxed);
 }
 
 /* The byte that holds the state (low nibble) and key length (high nibble). */
-inline shared_word<unsigned char> state_byte(const zelvarke_entry *entry) noexcept
+inline shared_word<unsigned char> state_byte(
+	const zelvarke_entry *entry) noexcept
 {
-	auto *bytes = reinterpret_cast<unsigned char *>(const_cast<zelvarke_entry *>(entry));
-	return shared_word<unsigned char>(bytes[offsetof(zelvarke_entry, tag) + 1]);
+	auto *bytes = reinterpret_cast<unsigned char *>(
+		const_cast<zelvarke_entry *>(entry));
+	return shared_word<unsigned char>(
+		bytes[offsetof(zelvarke_entry, tag) + 1]);
 }
 
 /** key_words_of() - the length of an entry's own key, 0 to 15 */
@@ -157,9 +167,11 @@ inline void set_state(zelvarke_entry *entry, unsigned state) noexcept
 }
 
 /** state_and_length() - the byte of @state with a key length of @key_words */
-constexpr unsigned char state_and_length(unsigned state, unsigned key_words) noexcept
+constexpr unsigned char state_and_length(unsigned state,
+					 unsigned key_words) noexcept
 {
-	return static_cast<unsigned char>((key_words & 0xFu) << 4 | (state & 0xFu));
+	return static_cast<unsigned char>((key_words & 0xFu) << 4 |
+					  (state & 0xFu));
 }
 
 /**
@@ -168,9 +180,11 @@ constexpr unsigned char state_and_length(unsigned state, unsigned key_words) noe
  * One store of the whole byte, where set_state() reads it first: for an
  * entry whose key length is @key_words already, the two write the same.
  */
-inline void set_state_of_length(zelvarke_entry *entry, unsigned state, unsigned key_words) noexcept
+inline void set_state_of_length(zelvarke_entry *entry, unsigned state,
+				unsigned key_words) noexcept
 {
-	state_byte(entry).store(state_and_length(state, key_words), std::memory_order_relaxed);
+	state_byte(entry).store(state_and_length(state, key_words),
+				std::memory_order_relaxed);
 }
 
 /** key_of() - the key words that the caller placed behind an entry */

@@ -104,7 +104,8 @@ struct halfsiphash_state {
 // instance below hashes keys; the round counts are parameters so that the
 // round function can be checked against the 2-4 vectors too.
 template <int CompressionRounds, int FinalRounds>
-constexpr std::uint32_t halfsiphash_rounds(std::uint64_t seed, const std::uint32_t *words,
+constexpr std::uint32_t halfsiphash_rounds(std::uint64_t seed,
+					   const std::uint32_t *words,
 					   int word_count) noexcept
 {
 	halfsiphash_state s(seed);
@@ -116,7 +117,8 @@ constexpr std::uint32_t halfsiphash_rounds(std::uint64_t seed, const std::uint32
 
 // HalfSipHash-1-3 of the first word_count words (a count known only at run
 // time; 0 or less hashes the empty message).
-constexpr std::uint32_t halfsiphash(std::uint64_t seed, const std::uint32_t *words,
+constexpr std::uint32_t halfsiphash(std::uint64_t seed,
+				    const std::uint32_t *words,
 				    int word_count) noexcept
 {
 	return halfsiphash_rounds<1, 3>(seed, words, word_count);
@@ -125,7 +127,8 @@ constexpr std::uint32_t halfsiphash(std::uint64_t seed, const std::uint32_t *wor
 // The same with the count fixed at compile time, so that the loop unrolls
 // into straight-line code for the table's key length.
 template <int Words>
-constexpr std::uint32_t halfsiphash(std::uint64_t seed, const std::uint32_t *words) noexcept
+constexpr std::uint32_t halfsiphash(std::uint64_t seed,
+				    const std::uint32_t *words) noexcept
 {
 	static_assert(Words >= 0);
 	halfsiphash_state s(seed);

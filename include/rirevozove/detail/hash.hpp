@@ -28,7 +28,8 @@ RIREVOZOVE_DETAIL_BEGIN
  * struct xor_hash - the exclusive-or of the key words, the tables' own hash
  */
 struct xor_hash {
-	template <int W> std::uint32_t words(const std::uint32_t *key) const noexcept
+	template <int W>
+	std::uint32_t words(const std::uint32_t *key) const noexcept
 	{
 		std::uint32_t hash = key[0];
 		for (int i = 1; i < W; ++i)
@@ -51,11 +52,13 @@ struct xor_hash {
 struct keyed_hash {
 	std::uint64_t seed;
 
-	template <int W> constexpr std::uint32_t words(const std::uint32_t *key) const noexcept
+	template <int W>
+	constexpr std::uint32_t words(const std::uint32_t *key) const noexcept
 	{
 		return halfsiphash<W>(seed, key);
 	}
-	constexpr std::uint32_t words(int n, const std::uint32_t *key) const noexcept
+	constexpr std::uint32_t words(int n,
+				      const std::uint32_t *key) const noexcept
 	{
 		return halfsiphash(seed, key, n);
 	}
@@ -76,7 +79,8 @@ constexpr std::uint64_t reciprocal_of(std::uint32_t divisor) noexcept
 /* dividend % divisor from the reciprocal: the high 32 bits of the 96-bit
  * product of the fraction (reciprocal * dividend mod 2^64) and the divisor,
  * in two 32x32->64 multiplications where there is no 64x64->128 one. */
-inline std::uint32_t fast_mod_narrow(std::uint32_t dividend, std::uint64_t reciprocal,
+inline std::uint32_t fast_mod_narrow(std::uint32_t dividend,
+				     std::uint64_t reciprocal,
 				     std::uint32_t divisor) noexcept
 {
 	std::uint64_t fraction = reciprocal * dividend;
@@ -88,16 +92,20 @@ inline std::uint32_t fast_mod_narrow(std::uint32_t dividend, std::uint64_t recip
 }
 
 #if defined(__SIZEOF_INT128__)
-inline std::uint32_t fast_mod_wide(std::uint32_t dividend, std::uint64_t reciprocal,
+inline std::uint32_t fast_mod_wide(std::uint32_t dividend,
+				   std::uint64_t reciprocal,
 				   std::uint32_t divisor) noexcept
 {
 	__extension__ typedef unsigned __int128 uint128;
 	std::uint64_t fraction = reciprocal * dividend;
-	return static_cast<std::uint32_t>((static_cast<uint128>(fraction) * divisor) >> 64);
+	return static_cast<std::uint32_t>(
+		(static_cast<uint128>(fraction) * divisor) >> 64);
 }
 #endif
 
-/** fast_mod() - @dividend % @divisor, with @reciprocal = reciprocal_of(@divisor) */
+/**
+ * fast_mod() - @dividend % @divisor, with @reciprocal = reciprocal_of(@divisor)
+ */
 inline std::uint32_t fast_mod(std::uint32_t dividend, std::uint64_t reciprocal,
 			      std::uint32_t divisor) noexcept
 {

@@ -9,8 +9,9 @@
  * length_checked_keys<W> is the same rule for a table of W words, unrolled,
  * and falls back to the general comparison only for an entry whose own
  * length differs; length_trusted_keys<W> is the rule for a uniform table
- * of W words, which holds no entry of another length. The dispatchers (dispatch.hpp for the C++ layer, the
- * library's own in src/) pick the policy for a table.
+ * of W words, which holds no entry of another length. The dispatchers
+ * (dispatch.hpp for the C++ layer, the library's own in src/) pick the policy
+ * for a table.
  */
 #ifndef RIREVOZOVE_DETAIL_KEYS_HPP
 #define RIREVOZOVE_DETAIL_KEYS_HPP
@@ -32,8 +33,12 @@
 
 RIREVOZOVE_DETAIL_BEGIN
 
-/** compare_key() - -1, 0 or 1 as @entry's own key is below, equal to or above @key */
-inline int compare_key(const zelvarke_entry *entry, const std::uint32_t *key) noexcept
+/**
+ * compare_key() - -1, 0 or 1 as @entry's own key is below, equal to or above
+ * @key
+ */
+inline int compare_key(const zelvarke_entry *entry,
+		       const std::uint32_t *key) noexcept
 {
 	const std::uint32_t *own = key_of(entry);
 	const unsigned n = key_words_of(entry);
@@ -62,7 +67,8 @@ inline int compare_key(const zelvarke_entry *entry, const std::uint32_t *key) no
  */
 template <int W> struct loaded_key {
 	static constexpr bool in_pairs = sizeof(void *) == 8 && W % 2 == 0;
-	using unit_type = std::conditional_t<in_pairs, std::uint64_t, std::uint32_t>;
+	using unit_type =
+		std::conditional_t<in_pairs, std::uint64_t, std::uint32_t>;
 	static constexpr int units = in_pairs ? W / 2 : W;
 	static constexpr bool in_registers = W <= 2;
 
@@ -88,7 +94,8 @@ template <int W> struct loaded_key {
 	{
 		unit_type difference = 0;
 		for (int i = 0; i < units; ++i)
-			difference |= unit_at(own, i) ^ (in_registers ? unit[i] : unit_at(at, i));
+			difference |= unit_at(own, i) ^
+				      (in_registers ? unit[i] : unit_at(at, i));
 		return difference == 0;
 	}
 
@@ -126,12 +133,18 @@ struct any_length_keys {
 		// without reading it.
 		if (view.key_words <= 0)
 			return 0;
-		return fast_mod(hash.words(view.key_words, key), view.reciprocal,
-				view.bucket_count);
+		return fast_mod(hash.words(view.key_words, key),
+				view.reciprocal, view.bucket_count);
 	}
 	static key_type load(const std::uint32_t *key) noexcept { return key; }
-	static const std::uint32_t *words_of(key_type key) noexcept { return key; }
-	static constexpr bool comparable(const zelvarke_entry *) noexcept { return true; }
+	static const std::uint32_t *words_of(key_type key) noexcept
+	{
+		return key;
+	}
+	static constexpr bool comparable(const zelvarke_entry *) noexcept
+	{
+		return true;
+	}
 	static bool matches(const zelvarke_entry *entry, key_type key) noexcept
 	{
 		return compare_key(entry, key) == 0;
@@ -148,8 +161,8 @@ struct any_length_keys {
  * Each chained entry's length is checked: only a linked entry of the
  * table's length is comparable(); one of another length, or one that is not
  * linked (a reader may stand on a removed entry), falls back to the general
- * comparison, which gives the same answer for an entry of W words. The check is one
- * compare of the entry's state and length byte with the byte of a linked
+ * comparison, which gives the same answer for an entry of W words. The check is
+ * one compare of the entry's state and length byte with the byte of a linked
  * entry of W words.
  */
 template <int W> struct length_checked_keys {
@@ -164,14 +177,23 @@ template <int W> struct length_checked_keys {
 		return fast_mod(hash.template words<W>(key), view.reciprocal,
 				view.bucket_count);
 	}
-	static key_type load(const std::uint32_t *key) noexcept { return key_type::load(key); }
-	static const std::uint32_t *words_of(const key_type &key) noexcept { return key.at; }
+	static key_type load(const std::uint32_t *key) noexcept
+	{
+		return key_type::load(key);
+	}
+	static const std::uint32_t *words_of(const key_type &key) noexcept
+	{
+		return key.at;
+	}
 	static bool comparable(const zelvarke_entry *entry) noexcept
 	{
-		constexpr unsigned char linked_of_length = state_and_length(state_linked, W);
-		return state_byte(entry).load(std::memory_order_relaxed) == linked_of_length;
+		constexpr unsigned char linked_of_length =
+			state_and_length(state_linked, W);
+		return state_byte(entry).load(std::memory_order_relaxed) ==
+		       linked_of_length;
 	}
-	static bool matches(const zelvarke_entry *entry, const key_type &key) noexcept
+	static bool matches(const zelvarke_entry *entry,
+			    const key_type &key) noexcept
 	{
 		return key.matches(key_of(entry));
 	}
@@ -196,7 +218,10 @@ template <int W> struct length_checked_keys {
 template <int W> struct length_trusted_keys : length_checked_keys<W> {
 	using key_type = loaded_key<W>;
 
-	static constexpr bool comparable(const zelvarke_entry *) noexcept { return true; }
+	static constexpr bool comparable(const zelvarke_entry *) noexcept
+	{
+		return true;
+	}
 	static void set_state(zelvarke_entry *entry, unsigned state) noexcept
 	{
 		set_state_of_length(entry, state, W);

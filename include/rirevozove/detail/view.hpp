@@ -42,7 +42,8 @@ static_assert(sizeof(zelvarke_table) == 24);
 /** buckets_of() - the bucket heads that follow a table header */
 inline zelvarke_entry **buckets_of(const zelvarke_table *table) noexcept
 {
-	return reinterpret_cast<zelvarke_entry **>(const_cast<zelvarke_table *>(table) + 1);
+	return reinterpret_cast<zelvarke_entry **>(
+		const_cast<zelvarke_table *>(table) + 1);
 }
 
 /**
@@ -62,10 +63,12 @@ struct table_view {
 };
 
 /** make_view() - a view of @table, with the reciprocal kept for it */
-inline table_view make_view(zelvarke_table *table, std::uint64_t reciprocal) noexcept
+inline table_view make_view(zelvarke_table *table,
+			    std::uint64_t reciprocal) noexcept
 {
 	return {table, buckets_of(table), reciprocal,
-		static_cast<std::uint32_t>(table->bucket_count), table->key_words};
+		static_cast<std::uint32_t>(table->bucket_count),
+		table->key_words};
 }
 
 /*
@@ -79,7 +82,8 @@ inline constinit zelvarke_entry *const no_bucket[1] = {nullptr};
  * a constant, so that a handle of no table can be constant-initialised */
 constexpr table_view empty_view(std::int32_t key_words) noexcept
 {
-	return {nullptr, const_cast<zelvarke_entry **>(no_bucket), reciprocal_of(1), 1, key_words};
+	return {nullptr, const_cast<zelvarke_entry **>(no_bucket),
+		reciprocal_of(1), 1, key_words};
 }
 
 RIREVOZOVE_DETAIL_END

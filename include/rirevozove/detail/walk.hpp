@@ -29,11 +29,13 @@ RIREVOZOVE_DETAIL_BEGIN
 inline constexpr std::uint32_t walk_ahead = 8;
 inline constexpr std::uint32_t walk_prefetch_from_buckets = 1 << 14;
 
-[[gnu::always_inline]] inline void prefetch_beyond(zelvarke_entry *const *heads, std::uint32_t bucket,
+[[gnu::always_inline]] inline void prefetch_beyond(zelvarke_entry *const *heads,
+						   std::uint32_t bucket,
 						   std::uint32_t count) noexcept
 {
 	if (bucket + 2 * walk_ahead < count) {
-		if (zelvarke_entry *e = read_link(heads[bucket + 2 * walk_ahead]))
+		if (zelvarke_entry *e =
+			    read_link(heads[bucket + 2 * walk_ahead]))
 			__builtin_prefetch(e);
 	}
 	if (bucket + walk_ahead < count) {
@@ -57,12 +59,14 @@ struct walk_position {
  *
  * Return: that entry and its bucket, or a null entry past the last bucket.
  */
-inline walk_position walk_from(const table_view &view, std::uint32_t bucket) noexcept
+inline walk_position walk_from(const table_view &view,
+			       std::uint32_t bucket) noexcept
 {
 	for (; bucket < view.bucket_count; ++bucket) {
 		if (zelvarke_entry *head = read_link(view.heads[bucket])) {
 			if (view.bucket_count >= walk_prefetch_from_buckets)
-				prefetch_beyond(view.heads, bucket, view.bucket_count);
+				prefetch_beyond(view.heads, bucket,
+						view.bucket_count);
 			return {head, bucket};
 		}
 	}
@@ -75,7 +79,8 @@ inline walk_position walk_from(const table_view &view, std::uint32_t bucket) noe
  * @at.entry may have been removed since it was reached: its next link is
  * intact.
  */
-inline walk_position walk_step(const table_view &view, walk_position at) noexcept
+inline walk_position walk_step(const table_view &view,
+			       walk_position at) noexcept
 {
 	if (zelvarke_entry *next = read_link(at.entry->next))
 		return {next, at.bucket};
