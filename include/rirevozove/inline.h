@@ -36,7 +36,7 @@
  */
 #ifndef RIREVOZOVE_INLINE_H
 #define RIREVOZOVE_INLINE_H
-
+/* clang-format off */ /* by hand: the declarations are man page synopses */
 #if !defined(__GNUC__)
 #error "rirevozove/inline.h needs GCC or clang; other compilers call the lookups of rirevozove.h"
 #endif
@@ -122,27 +122,22 @@ typedef struct zelvarke_lookup {
 #endif
 
 /* A bucket head or an entry's next link, as a reader loads it. */
-ZELVARKE_IMPL_INLINE zelvarke_entry *zelvarke_impl_read_link(
-	zelvarke_entry *const *link)
+ZELVARKE_IMPL_INLINE zelvarke_entry *zelvarke_impl_read_link(zelvarke_entry *const *link)
 {
 	return __atomic_load_n(link, ZELVARKE_IMPL_READER_ORDER);
 }
 
 /* An entry's fourth byte, its state (low nibble) and key length (high),
  * read whole. */
-ZELVARKE_IMPL_INLINE unsigned zelvarke_impl_state_byte(
-	const zelvarke_entry *entry)
+ZELVARKE_IMPL_INLINE unsigned zelvarke_impl_state_byte(const zelvarke_entry *entry)
 {
-	const unsigned char *bytes =
-		ZELVARKE_IMPL_CAST(const unsigned char *, entry);
-	return __atomic_load_n(bytes + offsetof(zelvarke_entry, tag) + 1,
-			       __ATOMIC_RELAXED);
+	const unsigned char *bytes = ZELVARKE_IMPL_CAST(const unsigned char *, entry);
+	return __atomic_load_n(bytes + offsetof(zelvarke_entry, tag) + 1, __ATOMIC_RELAXED);
 }
 
 /* The byte of a linked entry of key_words words. */
-#define ZELVARKE_IMPL_LINKED_BYTE(key_words)                        \
-	((ZELVARKE_IMPL_CONVERT(unsigned, key_words) & 0xFu) << 4 | \
-	 ZELVARKE_STATE_LINKED)
+#define ZELVARKE_IMPL_LINKED_BYTE(key_words) \
+	((ZELVARKE_IMPL_CONVERT(unsigned, key_words) & 0xFu) << 4 | ZELVARKE_STATE_LINKED)
 
 /*
  * Where the handle of a table without an inline path leads: one bucket
@@ -151,8 +146,8 @@ ZELVARKE_IMPL_INLINE unsigned zelvarke_impl_state_byte(
  * Read, never written.
  */
 static zelvarke_entry zelvarke_impl_no_entry __attribute__((unused));
-static zelvarke_entry *const zelvarke_impl_no_heads[1]
-	__attribute__((unused)) = {&zelvarke_impl_no_entry};
+static zelvarke_entry *const zelvarke_impl_no_heads[1] __attribute__((unused)) = {
+	&zelvarke_impl_no_entry};
 
 /*
  * The bucket of a hash without a division: with reciprocal = 2^64 /
@@ -162,24 +157,18 @@ static zelvarke_entry *const zelvarke_impl_no_heads[1]
  * 1 has reciprocal 0, and every divisor 1 gives 0). Where there is no
  * 64x64->128 multiplication, two 32x32->64 ones.
  */
-ZELVARKE_IMPL_INLINE uint32_t zelvarke_impl_fast_mod(uint32_t dividend,
-						     uint64_t reciprocal,
+ZELVARKE_IMPL_INLINE uint32_t zelvarke_impl_fast_mod(uint32_t dividend, uint64_t reciprocal,
 						     uint32_t divisor)
 {
 	uint64_t fraction = reciprocal * dividend;
 #if defined(__SIZEOF_INT128__)
 	__extension__ typedef unsigned __int128 zelvarke_impl_uint128;
 	return ZELVARKE_IMPL_CONVERT(
-		uint32_t,
-		(ZELVARKE_IMPL_CONVERT(zelvarke_impl_uint128, fraction) *
-		 divisor) >>
-			64);
+		uint32_t, (ZELVARKE_IMPL_CONVERT(zelvarke_impl_uint128, fraction) * divisor) >> 64);
 #else
 	/* The low half's carry is all that reaches the top word. */
-	uint64_t low =
-		ZELVARKE_IMPL_CONVERT(
-			uint64_t, ZELVARKE_IMPL_CONVERT(uint32_t, fraction)) *
-		divisor;
+	uint64_t low = ZELVARKE_IMPL_CONVERT(uint64_t, ZELVARKE_IMPL_CONVERT(uint32_t, fraction)) *
+		       divisor;
 	uint64_t high = (fraction >> 32) * divisor + (low >> 32);
 	return ZELVARKE_IMPL_CONVERT(uint32_t, high >> 32);
 #endif
@@ -191,8 +180,7 @@ ZELVARKE_IMPL_INLINE uint32_t zelvarke_impl_fast_mod(uint32_t dividend,
  * that a comparison costs one branch. (Halved and tested by bits: an
  * unoptimised build divides for / and %, even by 2.)
  */
-#define ZELVARKE_IMPL_IN_PAIRS(key_words) \
-	(__SIZEOF_POINTER__ == 8 && ((key_words)&1) == 0)
+#define ZELVARKE_IMPL_IN_PAIRS(key_words) (__SIZEOF_POINTER__ == 8 && ((key_words) & 1) == 0)
 
 ZELVARKE_IMPL_INLINE uint64_t zelvarke_impl_pair(const uint32_t *words, int i)
 {
@@ -214,8 +202,8 @@ struct zelvarke_impl_key {
 	uint32_t word[2];
 };
 
-ZELVARKE_IMPL_INLINE struct zelvarke_impl_key zelvarke_impl_load_key(
-	const uint32_t *key, int key_words)
+ZELVARKE_IMPL_INLINE struct zelvarke_impl_key zelvarke_impl_load_key(const uint32_t *key,
+								    int key_words)
 {
 	struct zelvarke_impl_key k;
 	k.at = key;
@@ -235,23 +223,20 @@ ZELVARKE_IMPL_INLINE struct zelvarke_impl_key zelvarke_impl_load_key(
 }
 
 /* Whether the key_words words at own equal the key. */
-ZELVARKE_IMPL_INLINE int zelvarke_impl_matches(
-	const uint32_t *own, const struct zelvarke_impl_key *k, int key_words)
+ZELVARKE_IMPL_INLINE int zelvarke_impl_matches(const uint32_t *own,
+					       const struct zelvarke_impl_key *k, int key_words)
 {
 	int i;
 	if (ZELVARKE_IMPL_IN_PAIRS(key_words)) {
 		uint64_t difference = 0;
 		for (i = 0; i < key_words >> 1; ++i)
-			difference |=
-				zelvarke_impl_pair(own, i) ^
-				(key_words <= 2 ? k->pair
-						: zelvarke_impl_pair(k->at, i));
+			difference |= zelvarke_impl_pair(own, i) ^
+				      (key_words <= 2 ? k->pair : zelvarke_impl_pair(k->at, i));
 		return difference == 0;
 	} else {
 		uint32_t difference = 0;
 		for (i = 0; i < key_words; ++i)
-			difference |= own[i] ^ (key_words <= 2 ? k->word[i & 1]
-							       : k->at[i]);
+			difference |= own[i] ^ (key_words <= 2 ? k->word[i & 1] : k->at[i]);
 		return difference == 0;
 	}
 }
@@ -261,8 +246,7 @@ ZELVARKE_IMPL_INLINE int zelvarke_impl_matches(
  * it. Not declared pure: a writer may link or unlink entries between two
  * lookups, so a caller's loop must call it every time. */
 static __attribute__((noinline, cold, unused)) zelvarke_entry *
-zelvarke_impl_find_by_call(const zelvarke_lookup *lookup, const uint32_t *key,
-			   int *context)
+zelvarke_impl_find_by_call(const zelvarke_lookup *lookup, const uint32_t *key, int *context)
 {
 	return zelvarke_find_context(lookup->table, key, context);
 }
@@ -286,9 +270,9 @@ zelvarke_impl_stop(const char *what)
  * a handle without an inline path) the lookup is answered by the
  * exported call, which compares each entry by its own length.
  */
-ZELVARKE_IMPL_INLINE zelvarke_entry *zelvarke_impl_find(
-	const zelvarke_lookup *lookup, const uint32_t *key, int key_words,
-	int *context)
+ZELVARKE_IMPL_INLINE zelvarke_entry *zelvarke_impl_find(const zelvarke_lookup *lookup,
+							const uint32_t *key, int key_words,
+							int *context)
 {
 	struct zelvarke_impl_key k;
 	zelvarke_entry *entry;
@@ -307,17 +291,14 @@ ZELVARKE_IMPL_INLINE zelvarke_entry *zelvarke_impl_find(
 	hash = key[0];
 	for (i = 1; i < key_words; ++i)
 		hash ^= key[i];
-	index = zelvarke_impl_fast_mod(hash, lookup->reciprocal,
-				       lookup->bucket_count);
+	index = zelvarke_impl_fast_mod(hash, lookup->reciprocal, lookup->bucket_count);
 	for (entry = zelvarke_impl_read_link(&lookup->heads[index]); entry;
 	     entry = zelvarke_impl_read_link(&entry->next)) {
-		if (__builtin_expect(
-			    zelvarke_impl_state_byte(entry) !=
-				    ZELVARKE_IMPL_LINKED_BYTE(key_words),
-			    0))
+		if (__builtin_expect(zelvarke_impl_state_byte(entry) !=
+					     ZELVARKE_IMPL_LINKED_BYTE(key_words),
+				     0))
 			return zelvarke_impl_find_by_call(lookup, key, context);
-		if (zelvarke_impl_matches(ZELVARKE_ENTRY_KEY(entry), &k,
-					  key_words))
+		if (zelvarke_impl_matches(ZELVARKE_ENTRY_KEY(entry), &k, key_words))
 			break;
 	}
 	if (context)
@@ -346,8 +327,7 @@ ZELVARKE_IMPL_INLINE zelvarke_entry *zelvarke_impl_find(
  * Return: 1 when the lookups run inline, 0 when they make the exported
  * calls or @lookup is NULL.
  */
-ZELVARKE_IMPL_INLINE int zelvarke_init_lookup(zelvarke_lookup *lookup,
-					      zelvarke_table *table,
+ZELVARKE_IMPL_INLINE int zelvarke_init_lookup(zelvarke_lookup *lookup, zelvarke_table *table,
 					      int key_words)
 {
 	uint64_t seed;
@@ -360,13 +340,11 @@ ZELVARKE_IMPL_INLINE int zelvarke_init_lookup(zelvarke_lookup *lookup,
 	lookup->flags = 0;
 	lookup->table = table;
 	lookup->key_words = key_words;
-	if (!table || table->bucket_count < 1 ||
-	    table->key_words != key_words || key_words < 1 ||
-	    key_words > ZELVARKE_MAX_KEY_WORDS ||
+	if (!table || table->bucket_count < 1 || table->key_words != key_words ||
+	    key_words < 1 || key_words > ZELVARKE_MAX_KEY_WORDS ||
 	    zelvarke_table_seed(table, &seed) == 1)
 		return 0;
-	lookup->bucket_count =
-		ZELVARKE_IMPL_CONVERT(uint32_t, table->bucket_count);
+	lookup->bucket_count = ZELVARKE_IMPL_CONVERT(uint32_t, table->bucket_count);
 	lookup->reciprocal = UINT64_MAX / lookup->bucket_count + 1;
 	lookup->heads = ZELVARKE_TABLE_BUCKETS(table);
 	return 1;
@@ -389,8 +367,8 @@ ZELVARKE_IMPL_INLINE int zelvarke_init_lookup(zelvarke_lookup *lookup,
  *
  * Return: the entry whose key equals @key, or NULL.
  */
-ZELVARKE_IMPL_INLINE zelvarke_entry *zelvarke_lookup_find(
-	const zelvarke_lookup *lookup, const uint32_t *key, int key_words)
+ZELVARKE_IMPL_INLINE zelvarke_entry *zelvarke_lookup_find(const zelvarke_lookup *lookup,
+							  const uint32_t *key, int key_words)
 {
 	return zelvarke_impl_find(lookup, key, key_words, ZELVARKE_IMPL_NULL);
 }
@@ -412,9 +390,9 @@ ZELVARKE_IMPL_INLINE zelvarke_entry *zelvarke_lookup_find(
  *
  * Return: the entry whose key equals @key, or NULL.
  */
-ZELVARKE_IMPL_INLINE zelvarke_entry *zelvarke_lookup_find_context(
-	const zelvarke_lookup *lookup, const uint32_t *key, int key_words,
-	int *context)
+ZELVARKE_IMPL_INLINE zelvarke_entry *zelvarke_lookup_find_context(const zelvarke_lookup *lookup,
+								  const uint32_t *key,
+								  int key_words, int *context)
 {
 	return zelvarke_impl_find(lookup, key, key_words, context);
 }
@@ -432,15 +410,13 @@ ZELVARKE_IMPL_INLINE zelvarke_entry *zelvarke_lookup_find_context(
  * Return: 1 when zelvarke_find() finds an entry with @key, else 0.
  */
 ZELVARKE_IMPL_INLINE int zelvarke_lookup_contains(const zelvarke_lookup *lookup,
-						  const uint32_t *key,
-						  int key_words)
+						  const uint32_t *key, int key_words)
 {
-	return zelvarke_impl_find(lookup, key, key_words, ZELVARKE_IMPL_NULL) !=
-	       ZELVARKE_IMPL_NULL;
+	return zelvarke_impl_find(lookup, key, key_words, ZELVARKE_IMPL_NULL) != ZELVARKE_IMPL_NULL;
 }
 
 #ifdef __cplusplus
 }
 #endif
-
+/* clang-format on */
 #endif /* RIREVOZOVE_INLINE_H */
