@@ -622,7 +622,8 @@ TEST_P(CxxHandles, KnowWhatTheirTableIsAndAnswerAsTheCCalls)
 				const flow_key behind{3, 14};
 				EXPECT_EQ(zelvarke_find(t.c_table(), behind.data()), &one.entry);
 				EXPECT_EQ(entry_address(t.find(behind)), address_of(&one.entry));
-				EXPECT_EQ(entry_address(again.find(behind)), address_of(&one.entry));
+				EXPECT_EQ(entry_address(again.find(behind)),
+					  address_of(&one.entry));
 			}
 			EXPECT_TRUE(t.check());
 			EXPECT_EQ(zelvarke_remove_entry(t.c_table(), &one.entry), 1);
