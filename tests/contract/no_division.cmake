@@ -18,7 +18,10 @@ set(dividing "")
 foreach(line IN LISTS lines)
   if(line MATCHES "^[0-9a-f]+ <([^>]+)>:$")
     set(function "${CMAKE_MATCH_1}")
-  elseif(line MATCHES "(__aeabi_[a-z]*div|__[a-z]*div[a-z]*[0-9]|\t[us]?i?div[bwlq]?[ \t])")
+  # A call counts when its target is a helper's first instruction: a
+  # target inside one (<__udivmoddi4+0x108>) is a linker veneer placed
+  # after it, which leads elsewhere.
+  elseif(line MATCHES "(<(__aeabi_[a-z]*div[a-z]*|__[a-z]*div[a-z]*[0-9])(@plt)?>|\t[us]?i?div[bwlq]?[ \t])")
     # The helpers themselves divide; only their callers count.
     if(NOT function MATCHES "^__" AND NOT function MATCHES "@plt$")
       list(APPEND dividing "${function}")
