@@ -182,13 +182,25 @@ template <int W, shape S> struct c_find_per_key {
 	}
 };
 
+// The inline limit's lookup on the uniform table.
+template <int W, shape S> struct inline_uniform {
+	library_tables<W, S> &lib;
+
+	const std::uint32_t *find(const std::uint32_t *key)
+	{
+		return lib.payload(inline_uniform_find<W>(lib.view, key));
+	}
+};
+
 // The library's lookups compiled into a C caller (rirevozove/inline.h),
 // through the handle it keeps for the table. (Compiled here as C++, which
 // the header allows: the same code as a C file's.)
 template <int W, shape S> struct c_inline {
 	library_tables<W, S> &lib;
 
-	const std::uint32_t *find(const std::uint32_t *key)
+	// Compiled into the loop, as the lookup is into a C caller's: GCC
+	// would otherwise keep this wrapper of the 4-word lookup out of line.
+	[[gnu::always_inline]] const std::uint32_t *find(const std::uint32_t *key)
 	{
 		return lib.payload(zelvarke_lookup_find(&lib.lookup, key, W));
 	}

@@ -67,6 +67,14 @@ template <int W> zelvarke_entry *inline_find(const table_view &t, const std::uin
 	return rirevozove::detail::find<key_length<W>>(t, xor_hash{}, key, nullptr);
 }
 
+// The same lookup on a uniform table, whose entries it compares without
+// the check of each one's length: the limit of the lookups on such a table.
+template <int W> zelvarke_entry *inline_uniform_find(const table_view &t, const std::uint32_t *key)
+{
+	return rirevozove::detail::find<rirevozove::detail::length_trusted_keys<W>>(t, xor_hash{},
+										    key, nullptr);
+}
+
 template <int W> bool inline_insert(const table_view &t, zelvarke_entry *entry)
 {
 	return rirevozove::detail::insert<key_length<W>>(t, xor_hash{}, entry);

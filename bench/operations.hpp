@@ -49,10 +49,14 @@ BENCH_LOOP std::uint64_t lookups(C &table, const std::vector<std::uint32_t> &key
 				 std::size_t count)
 {
 	const std::size_t n = keys.size() / W;
+	// The keys' address read once, as a caller that holds a pointer to
+	// its keys: a contender that may make a call would otherwise read it
+	// again after every lookup.
+	const std::uint32_t *const words = keys.data();
 	std::size_t i = at;
 	std::uint64_t sum = 0;
 	for (std::size_t k = 0; k < count; ++k) {
-		sum += payload_or_one(table, &keys[i * W]);
+		sum += payload_or_one(table, words + i * W);
 		if (++i == n)
 			i = 0;
 	}

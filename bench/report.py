@@ -160,6 +160,10 @@ LOOKUP_NAMES = {
     "c": "rirevozove C",
     "c-inline": "C, inline (rirevozove/inline.h)",
     "cxx": "rirevozove C++",
+    "c-uniform": "C, uniform table",
+    "cxx-uniform": "C++, uniform table",
+    "c-inline-uniform": "C, inline, uniform table",
+    "inline-uniform": "inline limit, uniform table",
     "inline": "inline limit",
     "inline-4k": "inline, heads on 4 KiB pages",
     "plain": "plain call",
@@ -171,8 +175,9 @@ LOOKUP_NAMES = {
     "c-batch": "zelvarke_find_batch",
     "cxx-batch": "C++ find_batch",
 }
-SINGLE = ["c", "c-inline", "cxx", "inline", "inline-4k", "plain", "boost-xor", "boost", "uthash",
-          "std-map", "absl-map"]
+SINGLE = ["c", "c-inline", "cxx", "c-uniform", "c-inline-uniform", "cxx-uniform", "inline",
+          "inline-uniform", "inline-4k", "plain", "boost-xor", "boost", "uthash", "std-map",
+          "absl-map"]
 BATCH = ["c-batch", "cxx-batch", "inline", "inline-4k", "c", "c-inline"]
 LOOKUP_OPERATIONS = {
     "find_hit": SINGLE, "find_miss": SINGLE, "find_dependent": SINGLE,
@@ -182,6 +187,17 @@ LOOKUP_OPERATIONS = {
 LARGE = 2_000_000  # the batch targets apply from this N on
 NET = "instructions net of the loop"
 FIND_TARGETS = [
+    ("C++ find, uniform table ≤ 1.0× Boost.Intrusive (XOR)", "find", "cxx-uniform",
+     "boost-xor", 1.0),
+    (f"C++ find, uniform table ≤ 1.0× Boost.Intrusive (XOR), {NET}", "find", "cxx-uniform",
+     "boost-xor", 1.0),
+    ("inline C lookup, uniform table ≤ 1.1× inline, uniform table", "find", "c-inline-uniform",
+     "inline-uniform", 1.1),
+    (f"inline C lookup, uniform table ≤ 1.05× inline, uniform table, {NET}", "find",
+     "c-inline-uniform", "inline-uniform", 1.05),
+    ("zelvarke_find, uniform table ≤ 1.15× plain call", "find", "c-uniform", "plain", 1.15),
+    (f"zelvarke_find, uniform table ≤ 1.15× plain call, {NET}", "find", "c-uniform", "plain",
+     1.15),
     ("C++ find ≤ 1.0× Boost.Intrusive (XOR)", "find", "cxx", "boost-xor", 1.0),
     ("C++ find ≤ 1.1× inline", "find", "cxx", "inline", 1.1),
     ("inline C lookup ≤ 1.1× inline", "find", "c-inline", "inline", 1.1),

@@ -94,6 +94,10 @@ template <int W, shape S, typename Visit> void for_each_contender(Visit &&visit)
 	      [](wd &w) { return c_calls<W, S>{w.lib_uniform}; });
 	visit("cxx-uniform", answer<everything>{},
 	      [](wd &w) { return cxx_layer<W, S>{w.lib_uniform}; });
+	visit("c-inline-uniform", answer<chases>{},
+	      [](wd &w) { return c_inline<W, S>{w.lib_uniform}; });
+	visit("inline-uniform", answer<chases>{},
+	      [](wd &w) { return inline_uniform<W, S>{w.lib_uniform}; });
 	visit("inline", answer<everything>{}, [](wd &w) { return inline_limit<W, S>{w.lib}; });
 	// Reads a copy of the heads, which stays true only while no writer
 	// has reordered a chain since it was made.

@@ -17,8 +17,10 @@
  *
  * Every answer is the exported call's. Where the inline path does not
  * apply the lookup makes that call: for a keyed table, a table of another
- * key length than the handle's, and at a chain entry whose key is not of
- * the table's length or that is being removed.
+ * key length than the handle's, and, in a table that is not uniform, at a
+ * chain entry whose key is not of the table's length or that is being
+ * removed. A uniform table's entries (ZELVARKE_TABLE_UNIFORM) all have its
+ * length, and are compared without that check.
  *
  * What this code assumes of a table is what rirevozove.h publishes and the
  * C++ layer assumes already (docs/abi.md): an entry's state and key length
@@ -61,9 +63,11 @@ extern "C" {
  *                a division
  * @heads:        the table's bucket heads
  * @bucket_count: the table's bucket count
- * @flags:        0; kept for kinds of table that later versions of this
- *                header may give lookups of their own (a lookup that does
- *                not know a flag takes the path that serves every table)
+ * @flags:        ZELVARKE_TABLE_UNIFORM for a uniform table, whose
+ *                entries the lookup compares without checking each one's
+ *                length; else 0, the path that serves every table (code
+ *                built against a header that knows no flag takes it, and
+ *                answers alike)
  * @table:        the table, for the exported calls
  * @key_words:    the key length given to zelvarke_init_lookup()
  *
@@ -263,8 +267,9 @@ zelvarke_impl_stop(const char *what)
 
 /*
  * The lookup: the key's bucket from the exclusive-or of its words, then
- * the chain, newest first, up to the first entry whose key equals it.
- * Each entry is first checked to be a linked one of the table's length,
+ * the chain, newest first, up to the first entry whose key equals it. In a
+ * uniform table each entry is compared at once. In any other each entry
+ * is first checked to be a linked one of the table's length,
  * whose key the unrolled comparison may read; at any other (another
  * length, one being removed that the walk stands on, or the one entry of
  * a handle without an inline path) the lookup is answered by the
@@ -292,8 +297,17 @@ ZELVARKE_IMPL_INLINE zelvarke_entry *zelvarke_impl_find(const zelvarke_lookup *l
 	for (i = 1; i < key_words; ++i)
 		hash ^= key[i];
 	index = zelvarke_impl_fast_mod(hash, lookup->reciprocal, lookup->bucket_count);
-	for (entry = zelvarke_impl_read_link(&lookup->heads[index]); entry;
-	     entry = zelvarke_impl_read_link(&entry->next)) {
+	entry = zelvarke_impl_read_link(&lookup->heads[index]);
+	if (lookup->flags & ZELVARKE_TABLE_UNIFORM) {
+		/* Every entry has the table's length, the removed one the walk
+		 * may stand on too. */
+		while (entry && !zelvarke_impl_matches(ZELVARKE_ENTRY_KEY(entry), &k, key_words))
+			entry = zelvarke_impl_read_link(&entry->next);
+		if (context)
+			*context = ZELVARKE_IMPL_CONVERT(int, index);
+		return entry;
+	}
+	for (; entry; entry = zelvarke_impl_read_link(&entry->next)) {
 		if (__builtin_expect(zelvarke_impl_state_byte(entry) !=
 					     ZELVARKE_IMPL_LINKED_BYTE(key_words),
 				     0))
@@ -314,9 +328,10 @@ ZELVARKE_IMPL_INLINE zelvarke_entry *zelvarke_impl_find(const zelvarke_lookup *l
  *             constant of the caller's, which each lookup gives again
  *
  * Reads the table's header once, computes the bucket count's reciprocal
- * (a division, here and never in a lookup) and asks zelvarke_table_seed()
- * whether the table is keyed. The lookups through the handle run inline
- * for an exclusive-or table of @key_words words (1 to 15); for a keyed
+ * (a division, here and never in a lookup) and asks zelvarke_table_flags()
+ * whether the table is keyed or uniform. The lookups through the handle run
+ * inline for an exclusive-or table of @key_words words (1 to 15), without
+ * the check of each entry's length in a uniform one; for a keyed
  * table, a table of another key length, a NULL table, or a @key_words
  * outside 1 to 15, every lookup makes the exported call instead, and
  * gives its answer.
@@ -330,7 +345,7 @@ ZELVARKE_IMPL_INLINE zelvarke_entry *zelvarke_impl_find(const zelvarke_lookup *l
 ZELVARKE_IMPL_INLINE int zelvarke_init_lookup(zelvarke_lookup *lookup, zelvarke_table *table,
 					      int key_words)
 {
-	uint64_t seed;
+	unsigned flags;
 
 	if (!lookup)
 		return 0;
@@ -341,9 +356,12 @@ ZELVARKE_IMPL_INLINE int zelvarke_init_lookup(zelvarke_lookup *lookup, zelvarke_
 	lookup->table = table;
 	lookup->key_words = key_words;
 	if (!table || table->bucket_count < 1 || table->key_words != key_words ||
-	    key_words < 1 || key_words > ZELVARKE_MAX_KEY_WORDS ||
-	    zelvarke_table_seed(table, &seed) == 1)
+	    key_words < 1 || key_words > ZELVARKE_MAX_KEY_WORDS)
 		return 0;
+	flags = zelvarke_table_flags(table);
+	if (flags & ZELVARKE_TABLE_KEYED)
+		return 0;
+	lookup->flags = flags & ZELVARKE_TABLE_UNIFORM;
 	lookup->bucket_count = ZELVARKE_IMPL_CONVERT(uint32_t, table->bucket_count);
 	lookup->reciprocal = UINT64_MAX / lookup->bucket_count + 1;
 	lookup->heads = ZELVARKE_TABLE_BUCKETS(table);

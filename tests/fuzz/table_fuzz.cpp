@@ -204,6 +204,10 @@ void set_up_once()
 		const bool inline_path = !s.keyed && s.key_words >= 1;
 		EXPECT(zelvarke_init_lookup(&tables[t].lookup, tables[t].table, s.key_words) ==
 		       (inline_path ? 1 : 0));
+		// A uniform table's inline lookups compare without the check of
+		// each entry's length.
+		EXPECT(tables[t].lookup.flags ==
+		       (inline_path && uniform(t) ? ZELVARKE_TABLE_UNIFORM : 0u));
 		EXPECT(zelvarke_init_lookup(&tables[t].other_length, tables[t].table,
 					    s.key_words % max_words + 1) == 0);
 	}
