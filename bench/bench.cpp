@@ -188,7 +188,7 @@ int main(int argc, char **argv)
 	using bench::key_set;
 	using bench::shape;
 	const int rounds = bench::take_rounds(argc, argv);
-	for (std::size_t n : {1000u, 100000u, 2000000u}) {
+	for (std::size_t n : bench::take_sizes(argc, argv, {1000, 100000, 2000000})) {
 		for (key_set kind : {key_set::random, key_set::structured}) {
 			bench::register_workload<1, shape::bare>(n, kind, rounds);
 			bench::register_workload<4, shape::bare>(n, kind, rounds);

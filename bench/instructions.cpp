@@ -16,7 +16,8 @@
 // prints nothing.
 //
 //   rirevozove_instructions [--n=N]
-// counts the workloads of N records only.
+// counts the workloads of N records only (any N: 16 000 000, say, which is
+// left out by default).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -148,17 +149,15 @@ int main(int argc, char **argv)
 {
 	using bench::key_set;
 	using bench::shape;
-	std::size_t only_n = 0;
+	std::vector<std::size_t> sizes = {1000, 100000, 2000000};
 	for (int i = 1; i < argc; ++i) {
 		if (std::strncmp(argv[i], "--n=", 4) != 0) {
 			std::fprintf(stderr, "usage: %s [--n=N]\n", argv[0]);
 			return 2;
 		}
-		only_n = std::strtoul(argv[i] + 4, nullptr, 10);
+		sizes = {std::strtoul(argv[i] + 4, nullptr, 10)};
 	}
-	for (std::size_t n : {1000u, 100000u, 2000000u}) {
-		if (only_n != 0 && n != only_n)
-			continue;
+	for (std::size_t n : sizes) {
 		for (key_set kind : {key_set::random, key_set::structured}) {
 			bench::measure<1, shape::bare>(n, kind);
 			bench::measure<4, shape::bare>(n, kind);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -45,6 +46,24 @@ inline int take_rounds(int &argc, char **argv)
 inline int take_iterations(int &argc, char **argv)
 {
 	return take_flag(argc, argv, "--iterations=", 0);
+}
+
+// --n=N, any number of times: the workload sizes to register, those given
+// (16 000 000, say, which is left out by default for its memory and time),
+// or `otherwise` when none is.
+inline std::vector<std::size_t> take_sizes(int &argc, char **argv,
+					   std::vector<std::size_t> otherwise)
+{
+	std::vector<std::size_t> sizes;
+	int kept = 1;
+	for (int i = 1; i < argc; ++i) {
+		if (std::strncmp(argv[i], "--n=", 4) == 0)
+			sizes.push_back(std::strtoull(argv[i] + 4, nullptr, 10));
+		else
+			argv[kept++] = argv[i];
+	}
+	argc = kept;
+	return sizes.empty() ? otherwise : sizes;
 }
 
 // Runs step once an iteration of the benchmark, each iteration counting as
