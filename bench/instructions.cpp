@@ -149,15 +149,20 @@ int main(int argc, char **argv)
 {
 	using bench::key_set;
 	using bench::shape;
-	std::vector<std::size_t> sizes = {1000, 100000, 2000000};
+	// On the stack: a heap block taken here moved Boost's counts on
+	// sequential 1-word keys by up to 7 % (they follow the heap's layout).
+	std::size_t sizes[] = {1000, 100000, 2000000};
+	std::size_t size_count = 3;
 	for (int i = 1; i < argc; ++i) {
 		if (std::strncmp(argv[i], "--n=", 4) != 0) {
 			std::fprintf(stderr, "usage: %s [--n=N]\n", argv[0]);
 			return 2;
 		}
-		sizes = {std::strtoul(argv[i] + 4, nullptr, 10)};
+		sizes[0] = std::strtoul(argv[i] + 4, nullptr, 10);
+		size_count = 1;
 	}
-	for (std::size_t n : sizes) {
+	for (std::size_t i = 0; i < size_count; ++i) {
+		const std::size_t n = sizes[i];
 		for (key_set kind : {key_set::random, key_set::structured}) {
 			bench::measure<1, shape::bare>(n, kind);
 			bench::measure<4, shape::bare>(n, kind);
