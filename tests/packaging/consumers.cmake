@@ -56,24 +56,13 @@ execute_process(COMMAND pkg-config --cflags --libs rirevozove
 # detour); the valgrind suppressions are the ones the README's recipe finds
 # by pkg-config.
 get_filename_component(installed_libdir "${pc_dir}" DIRECTORY)
-foreach(case "prefix|${stage}" "includedir|${stage}/include" "libdir|${installed_libdir}"
-             "valgrind_suppressions|${stage}/share/rirevozove/valgrind/rirevozove.supp")
-  string(REPLACE "|" ";" case "${case}")
-  list(GET case 0 variable)
-  list(GET case 1 expected)
-  execute_process(COMMAND pkg-config --variable=${variable} rirevozove
-    OUTPUT_VARIABLE value OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-  if(NOT value STREQUAL expected)
-    message(FATAL_ERROR "pkg-config's ${variable} is [${value}], not [${expected}]")
-  endif()
-  if(NOT EXISTS "${value}")
-    message(FATAL_ERROR "pkg-config's ${variable} names nothing installed: ${value}")
-  endif()
-  set(${variable} "${value}")
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/pkg_config_paths.cmake)
+pkg_config_paths("pkg-config" "" "installed"
+  "prefix|${stage}" "includedir|${stage}/include" "libdir|${installed_libdir}"
+  "valgrind_suppressions|${stage}/share/rirevozove/valgrind/rirevozove.supp")
 separate_arguments(flags UNIX_COMMAND "${flags}")
 execute_process(COMMAND ${CC} -std=c99 -Wall -Wextra -pedantic -Werror
-    ${SOURCE_DIR}/pkgconfig/main.c ${flags} -Wl,-rpath,${libdir}
+    ${SOURCE_DIR}/pkgconfig/main.c ${flags} -Wl,-rpath,${pkg_config_libdir}
     -o ${SCRATCH}/pkgconfig_consumer
   COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND ${SCRATCH}/pkgconfig_consumer COMMAND_ERROR_IS_FATAL ANY)
@@ -81,10 +70,10 @@ if(CHECKED)
   # A program with a mistake, run as it is and then against the installed
   # checked library.
   execute_process(COMMAND ${CC} -std=c99 -Wall -Wextra -pedantic -Werror
-      ${SOURCE_DIR}/pkgconfig/misuse.c ${flags} -Wl,-rpath,${libdir}
+      ${SOURCE_DIR}/pkgconfig/misuse.c ${flags} -Wl,-rpath,${pkg_config_libdir}
       -o ${SCRATCH}/misuse
     COMMAND_ERROR_IS_FATAL ANY)
   include(${CMAKE_CURRENT_LIST_DIR}/checked_library.cmake)
-  checked_library_stops(${SCRATCH}/misuse ${libdir}/rirevozove-checked)
+  checked_library_stops(${SCRATCH}/misuse ${pkg_config_libdir}/rirevozove-checked)
 endif()
 message(STATUS "pkg-config consumer ran")

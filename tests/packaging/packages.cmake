@@ -82,20 +82,10 @@ endforeach()
 set(ENV{PKG_CONFIG_PATH} "${root}/${libdir}/pkgconfig")
 set(ENV{PKG_CONFIG_LIBDIR} "${root}/${libdir}/pkgconfig")
 unset(ENV{PKG_CONFIG_SYSROOT_DIR})
-foreach(case "prefix|/usr" "includedir|/usr/include" "libdir|/${libdir}"
-             "valgrind_suppressions|/usr/share/rirevozove/valgrind/rirevozove.supp")
-  string(REPLACE "|" ";" case "${case}")
-  list(GET case 0 variable)
-  list(GET case 1 expected)
-  execute_process(COMMAND pkg-config --variable=${variable} rirevozove
-    OUTPUT_VARIABLE value OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-  if(NOT value STREQUAL expected)
-    message(FATAL_ERROR "the packaged pkg-config file's ${variable} is [${value}], not [${expected}]")
-  endif()
-  if(NOT EXISTS "${root}${value}")
-    message(FATAL_ERROR "the packages hold no ${value}, which their pkg-config file names")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/pkg_config_paths.cmake)
+pkg_config_paths("the packaged pkg-config file" "${root}" "in the packages"
+  "prefix|/usr" "includedir|/usr/include" "libdir|/${libdir}"
+  "valgrind_suppressions|/usr/share/rirevozove/valgrind/rirevozove.supp")
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "${root}")
 execute_process(COMMAND pkg-config --cflags --libs rirevozove
   OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
