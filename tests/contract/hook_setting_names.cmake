@@ -80,19 +80,22 @@ if(NOT got STREQUAL "0: ")
   message(FATAL_ERROR "two files with the hook checks off did not link:\n${got}")
 endif()
 
-# Two settings: the table of each is its own type.
-link(mixed call_add "${checked}" "${unchecked}" "" got)
-if(got MATCHES "^0: " OR NOT got MATCHES
-    "undefined reference to `add\\(rirevozove::abi_v2::hooks_unchecked::table<flow")
-  message(FATAL_ERROR "a table of either setting passed to the other did not fail to link "
-    "with an undefined reference naming the setting:\n${got}")
-endif()
-link(mixed_the_other_way call_add "${unchecked}" "${checked}" "" got)
-if(got MATCHES "^0: " OR NOT got MATCHES
-    "undefined reference to `add\\(rirevozove::abi_v2::hooks_checked::table<flow")
-  message(FATAL_ERROR "a table of either setting passed to the other did not fail to link "
-    "with an undefined reference naming the setting:\n${got}")
-endif()
+# Two settings, either way round: the table of each is its own type, so
+# the undefined reference names the caller's setting.
+foreach(case "mixed|checked|unchecked|hooks_unchecked"
+             "mixed_the_other_way|unchecked|checked|hooks_checked")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 name)
+  list(GET case 1 define_setting)
+  list(GET case 2 main_setting)
+  list(GET case 3 namespace)
+  link(${name} call_add "${${define_setting}}" "${${main_setting}}" "" got)
+  if(got MATCHES "^0: " OR NOT got MATCHES
+      "undefined reference to `add\\(rirevozove::abi_v2::${namespace}::table<flow")
+    message(FATAL_ERROR "a table of either setting passed to the other (${name}) did not fail "
+      "to link with an undefined reference naming the setting:\n${got}")
+  endif()
+endforeach()
 message(STATUS "a table passed between files of the two settings: an undefined reference")
 
 # The record type alone shared: with GCC's link-time optimisation, -Wodr
