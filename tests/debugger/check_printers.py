@@ -129,6 +129,17 @@ def check():
                   value("&connections[%d]" % i)), "C++ table's record %d" % i)
     expect(shown("no_pairs"), r"^\$\d+ = empty handle \(no table\)\n$", "empty C++ handle")
 
+    # A value with no address in the program (a convenience variable's
+    # copy) is named by its printer, and nothing is read for it.
+    for expression, name in (
+        ("linked_flows[0].entry", "zelvarke_entry"),
+        ("connections[0].by_pair", "hook"),
+        ("*flows", "zelvarke_table"),
+    ):
+        gdb.execute("set $copy = " + expression)
+        expect(shown("$copy"), r"^\$\d+ = %s \(not in memory\)\n$" % name,
+               "a copy of " + expression)
+
     # The keyed tables' seed is shown nowhere.
     seed = value("secret_seed")
     for expression in ("pairs", "*keyed_flows", "*pairs_c_table"):
