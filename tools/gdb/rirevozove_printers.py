@@ -237,61 +237,66 @@ def table_children(table, record_of=None):
         yield name, record_of(entry) if record_of else _entry_value(entry.address)
 
 
-class EntryPrinter:
+class _InMemoryPrinter:
+    """A printer of a value read from the program's memory at its address.
+
+    A value that is not in memory (a convenience variable, a value in
+    registers) is shown as NAME (not in memory), with no children; one
+    that is has the children that children_at() reads from the address of
+    read_from().
+    """
+
+    NAME = None
+
+    def __init__(self, value):
+        self.value = value
+
+    def to_string(self):
+        if _address_of(self.value) is None:
+            return "%s (not in memory)" % self.NAME
+        return None
+
+    def read_from(self):
+        """The value whose address the children are read at."""
+        return self.value
+
+    def children(self):
+        address = _address_of(self.read_from())
+        if address is None:
+            return iter(())
+        return self.children_at(address)
+
+
+class EntryPrinter(_InMemoryPrinter):
     """zelvarke_entry: state and key length decoded, the key words and the
     record it belongs to (its address plus its data offset)."""
 
-    def __init__(self, value):
-        self.value = value
+    NAME = "zelvarke_entry"
 
-    def to_string(self):
-        if _address_of(self.value) is None:
-            return "zelvarke_entry (not in memory)"
-        return None
-
-    def children(self):
-        address = _address_of(self.value)
-        if address is None:
-            return iter(())
+    def children_at(self, address):
         return entry_children(Entry(address))
 
 
-class HookPrinter:
+class HookPrinter(_InMemoryPrinter):
     """rirevozove::hook<N>: its entry as EntryPrinter shows it, with the
     key the hook's N words long."""
 
-    def __init__(self, value):
-        self.value = value
+    NAME = "hook"
 
-    def to_string(self):
-        if _address_of(self.value) is None:
-            return "hook (not in memory)"
-        return None
+    def read_from(self):
+        return self.value["entry"]
 
-    def children(self):
-        entry = self.value["entry"]
-        address = _address_of(entry)
-        if address is None:
-            return iter(())
+    def children_at(self, address):
         words = self.value["key"].type.sizeof // 4
         return entry_children(Entry(address), words)
 
 
-class TablePrinter:
+class TablePrinter(_InMemoryPrinter):
     """zelvarke_table: its figures, whether it is keyed, then its entries."""
 
-    def __init__(self, value):
-        self.value = value
+    NAME = "zelvarke_table"
 
-    def to_string(self):
-        if _address_of(self.value) is None:
-            return "zelvarke_table (not in memory)"
-        return None
-
-    def children(self):
-        address = _address_of(self.value)
-        if address is None:
-            return iter(())
+    def children_at(self, address):
         return table_children(Table(address))
 
 
