@@ -742,18 +742,24 @@ private:
 	}
 
 	// Points a free hook at its record, for C callers, before it is
-	// linked. False when the handle is empty, the hook is linked already
-	// (here or in another table, which the chain walk would not see), its
+	// linked. False when the handle is empty, the hook is not free (linked
+	// here or in another table, which the chain walk would not see), its
 	// entry's key length is not N (re-initialised by the C call: linked,
-	// it would make the library's record of the table's key lengths
-	// wrong), or it lies beyond the 16-bit reach of the entry's data
-	// offset. These are refusals in the checked build too, which cannot
-	// see this layer's calls.
+	// a uniform table would hold an entry of another length), or it lies
+	// beyond the 16-bit reach of the entry's data offset. These are
+	// refusals in the checked build too, which cannot see this layer's
+	// calls. The state and the length share one byte, so one compare
+	// tests both.
 	bool prepare(hook_type &h) const noexcept
 	{
 		stop_if_hook_destroyed();
-		if (!valid() || h.linked() ||
-		    detail::key_words_of(&h.entry) != key_words)
+		constexpr unsigned char free_of_length =
+			detail::state_and_length(
+				detail::state_free,
+				static_cast<unsigned>(key_words));
+		if (!valid() ||
+		    detail::state_byte(&h.entry).load(
+			    std::memory_order_relaxed) != free_of_length)
 			return false;
 		const std::ptrdiff_t distance = -hook_offset();
 		if (distance < INT16_MIN || distance > INT16_MAX)
