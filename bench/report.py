@@ -209,6 +209,10 @@ FIND_TARGETS = [
     ("zelvarke_find_batch ≤ 1.0× zelvarke_find loop", "batch", "c-batch", "c", 1.0),
     ("C++ find_batch ≤ 0.8× inline loop (N ≥ 2 M)", "batch", "cxx-batch", "inline", 0.8,
      lambda n: n >= LARGE),
+    ("zelvarke_find_batch ≤ 0.7× inline loop (N = 2 M)", "batch", "c-batch", "inline", 0.7,
+     lambda n: n == LARGE),
+    ("C++ find_batch ≤ 0.7× inline loop (N = 2 M)", "batch", "cxx-batch", "inline", 0.7,
+     lambda n: n == LARGE),
     # Not a target of its own: whether the bucket array on huge pages
     # earns its keep, the inline limit against itself on small pages.
     ("huge-page heads: inline ≤ 1.0× inline on 4 KiB heads (N ≥ 2 M)", "find", "inline",
@@ -223,7 +227,17 @@ OTHER_TARGETS = [
     ("build", "c", "build: C", 1.3), ("build", "cxx", "build: C++", 1.3)]
     for row in [(f"{label} ≤ {bound}× Boost.Intrusive (XOR)", op, who, "boost-xor", bound),
                 (f"{label} ≤ {bound}× Boost.Intrusive (XOR), {NET}", op, who, "boost-xor", bound)]
-] + [("iteration: C++ ≤ 1.5× inline walk", "iterate", "cxx", "inline", 1.5)]
+] + [("iteration: C++ ≤ 1.5× inline walk", "iterate", "cxx", "inline", 1.5)
+] + [row for op, who, label, bound in [
+    # On uniform tables: reinsert is the churn of every record (each removed
+    # and inserted again, in random order).
+    ("reinsert", "c-uniform", "churn, uniform: C", 1.35),
+    ("reinsert", "cxx-uniform", "churn, uniform: C++", 1.1),
+    ("build", "c-uniform", "build, uniform: C", 1.5),
+    ("build", "cxx-uniform", "build, uniform: C++", 1.1)]
+    for row in [(f"{label} ≤ {bound}× Boost.Intrusive (XOR)", op, who, "boost-xor", bound),
+                (f"{label} ≤ {bound}× Boost.Intrusive (XOR), {NET}", op, who, "boost-xor", bound)]
+]
 
 
 def print_lookup_targets(ns, counts):
