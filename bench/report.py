@@ -9,7 +9,8 @@ Each RUN.json is the output of one program (--benchmark_format=json or
 - rirevozove_bench: the targets, each marked met or not, then a table per
   operation, a row per workload, a column per contender, each cell the time
   per operation in ns and its ratio to the inline limit;
-- rirevozove_write_side: one call against the two it saves, against the
+- rirevozove_write_side: its targets (times and, with --instructions,
+  instructions net of the loop), one call against the two it saves, against the
   peers, then the times;
 - rirevozove_keyed_bench: the exclusive-or and the keyed table side by side;
 - rirevozove_concurrent: lookups per second of 1 to 8 readers beside one
@@ -259,10 +260,15 @@ def print_lookup_targets(ns, counts):
         cells = [t.cell(ns, t.op, w) for t in others]
         print(f"| {w[0]:,} | {w[1]} | {w[2]} | " + " | ".join(cells) + " |")
     print()
+    print_target_summary(finds + others)
+
+
+def print_target_summary(checked):
+    """Each target's rows met and its worst row, of the cells printed."""
     print("### Summary\n")
     print("| target | rows met | worst ratio | where |")
     print("|---|---:|---:|---|")
-    for t in finds + others:
+    for t in checked:
         if not t.rows:
             print(f"| {t.label} | - | - | no rows in this run |")
             continue
@@ -346,14 +352,37 @@ WRITE_NAMES = {
     "boost-two": "Boost, two calls",
     "lfht": "cds_lfht, one call",
     "lfht-two": "cds_lfht, two calls",
+    "c-uniform": "C, uniform table",
+    "c-uniform-two": "C, two calls, uniform table",
+    "cxx-uniform": "C++, uniform table",
+    "cxx-uniform-two": "C++, two calls, uniform table",
 }
-CREATORS = ["c", "c-two", "cxx", "cxx-two", "boost-check", "boost-two", "lfht", "lfht-two"]
+LIBRARY_WRITERS = ["c", "c-two", "cxx", "cxx-two", "c-uniform", "c-uniform-two", "cxx-uniform",
+                   "cxx-uniform-two"]
+CREATORS = LIBRARY_WRITERS + ["boost-check", "boost-two", "lfht", "lfht-two"]
 WRITE_OPERATIONS = {
     "create90": ("create on a miss, 90 % new keys", CREATORS),
     "create10": ("create on a miss, 10 % new keys", CREATORS),
     "replace": ("replace a record by its updated copy",
-                ["c", "c-two", "cxx", "cxx-two", "boost-two", "lfht", "lfht-two"]),
+                LIBRARY_WRITERS + ["boost-two", "lfht", "lfht-two"]),
 }
+# The write side's targets, each bounding the times and the instructions
+# net of the loop (the "loop" contender's count), on tables created as
+# before and on uniform ones.
+WRITE_TARGETS = [row for label, op, who, over, bound in [
+    ("replace: C ≤ 1.2× Boost's erase + insert", "replace", "c", "boost-two", 1.2),
+    ("replace: C++ ≤ 1.0× Boost's erase + insert", "replace", "cxx", "boost-two", 1.0),
+    ("replace, uniform table: C ≤ 1.2× Boost's erase + insert", "replace", "c-uniform",
+     "boost-two", 1.2),
+    ("replace, uniform table: C++ ≤ 1.0× Boost's erase + insert", "replace", "cxx-uniform",
+     "boost-two", 1.0),
+    ("find_or_insert ≤ 0.6× find + insert, 90 % new", "create90", "c", "c-two", 0.6),
+    ("C++ insert_or_find ≤ 0.6× find + insert, 90 % new", "create90", "cxx", "cxx-two", 0.6),
+    ("find_or_insert, uniform table ≤ 0.6× find + insert, 90 % new", "create90", "c-uniform",
+     "c-uniform-two", 0.6),
+    ("C++ insert_or_find, uniform table ≤ 0.6× find + insert, 90 % new", "create90",
+     "cxx-uniform", "cxx-uniform-two", 0.6)]
+    for row in [(label, op, who, over, bound), (f"{label}, {NET}", op, who, over, bound)]]
 # (label, operation, contender, over, bound or None)
 ONE_OR_TWO = [
     ("find_or_insert / find + insert, 90 % new ≤ 0.6", "create90", "c", "c-two", 0.6),
@@ -362,14 +391,34 @@ ONE_OR_TWO = [
     ("C++ insert_or_find / find + insert, 10 % new", "create10", "cxx", "cxx-two", None),
     ("zelvarke_replace / remove + insert", "replace", "c", "c-two", None),
     ("C++ replace / erase + insert", "replace", "cxx", "cxx-two", None),
+    ("find_or_insert / find + insert, uniform table, 90 % new ≤ 0.6", "create90", "c-uniform",
+     "c-uniform-two", 0.6),
+    ("C++ insert_or_find / find + insert, uniform table, 90 % new ≤ 0.6", "create90",
+     "cxx-uniform", "cxx-uniform-two", 0.6),
+    ("find_or_insert / find + insert, uniform table, 10 % new", "create10", "c-uniform",
+     "c-uniform-two", None),
+    ("C++ insert_or_find / find + insert, uniform table, 10 % new", "create10", "cxx-uniform",
+     "cxx-uniform-two", None),
+    ("zelvarke_replace / remove + insert, uniform table", "replace", "c-uniform",
+     "c-uniform-two", None),
+    ("C++ replace / erase + insert, uniform table", "replace", "cxx-uniform", "cxx-uniform-two",
+     None),
 ]
 PEERS = [
     ("find_or_insert / Boost check + commit, 90 % new", "create90", "c", "boost-check", None),
     ("C++ insert_or_find / Boost check + commit, 90 % new", "create90", "cxx", "boost-check", None),
     ("find_or_insert / cds_lfht_add_unique, 90 % new", "create90", "c", "lfht", None),
-    ("zelvarke_replace / Boost erase + insert", "replace", "c", "boost-two", None),
-    ("C++ replace / Boost erase + insert", "replace", "cxx", "boost-two", None),
+    ("zelvarke_replace / Boost erase + insert ≤ 1.2", "replace", "c", "boost-two", 1.2),
+    ("C++ replace / Boost erase + insert ≤ 1.0", "replace", "cxx", "boost-two", 1.0),
     ("zelvarke_replace / cds_lfht_add_replace", "replace", "c", "lfht", None),
+    ("find_or_insert, uniform table / Boost check + commit, 90 % new", "create90", "c-uniform",
+     "boost-check", None),
+    ("C++ insert_or_find, uniform table / Boost check + commit, 90 % new", "create90",
+     "cxx-uniform", "boost-check", None),
+    ("zelvarke_replace, uniform table / Boost erase + insert ≤ 1.2", "replace", "c-uniform",
+     "boost-two", 1.2),
+    ("C++ replace, uniform table / Boost erase + insert ≤ 1.0", "replace", "cxx-uniform",
+     "boost-two", 1.0),
 ]
 WRITE_COUNTED = [1000, 100000]  # the sizes bench/instructions counts
 
@@ -409,6 +458,22 @@ def print_ratio_table(ns, columns, heading, note):
     print()
 
 
+def print_write_targets(ns, counts):
+    """The write side's targets over every workload, on the times and on
+    the instructions net of the loop, as the lookups' targets."""
+    checked = targets(WRITE_TARGETS, counts)
+    print("### Targets\n")
+    print("Each cell: the ratio of the two figures (instructions: net of the "
+          "loop's, bare records only), ✓ when within the target as printed (to "
+          "two decimals), ✗ when not.\n")
+    table_head(["N", "keys", "records"], [t.label for t in checked])
+    for w in workloads(ns):
+        cells = [t.cell(ns, t.op, w) for t in checked]
+        print(f"| {w[0]:,} | {w[1]} | {w[2]} | " + " | ".join(cells) + " |")
+    print()
+    print_target_summary(checked)
+
+
 def print_write_times(ns, rounds):
     print("### Times\n")
     print("ns per operation" + rounds_note(rounds) + "; in brackets the ratio to the first column.\n")
@@ -441,9 +506,11 @@ def print_write_instructions(counts, in_library):
         return
     print("### Instructions per operation\n")
     print("`bench/instructions`, bare records (the fat layout runs the same "
-          "instructions); each cell: all instructions of the timed loop (of "
-          "them, in the shared library).\n")
-    for op, (_, contenders) in WRITE_OPERATIONS.items():
+          "instructions, to within one an operation); each cell: all instructions of the timed loop (of "
+          "them, in the shared library); `loop`: the loop alone, a contender "
+          "that does nothing.\n")
+    for op, (_, writers) in WRITE_OPERATIONS.items():
+        contenders = writers + ["loop"]
         print(f"#### {op}\n")
         table_head(["contender"], [f"N = {n:,}, {w}w" for n, w in columns], "---|")
         for who in contenders:
@@ -461,6 +528,7 @@ def report_write_side(ctx, runs, counts, in_library):
     ns, _ = by_workload(medians(runs))
     rounds = max((len(bs) for bs in runs.values()), default=0)
     print(machine(ctx, load_average=True))
+    print_write_targets(ns, counts)
     print_ratio_table(ns, ONE_OR_TWO, "One call against the two it saves",
                       "Each cell: time of the one call over time of the two calls on the same "
                       "table; ✓ where within the target, to two decimals.")
