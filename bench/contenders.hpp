@@ -49,6 +49,15 @@ template <int W> key_array<W> to_array(const std::uint32_t *key)
 	return a;
 }
 
+// A table of this library of n buckets for W-word keys: created as before
+// (zelvarke_init_table()), or uniform, as table::create() makes it.
+inline zelvarke_table *new_library_table(std::size_t n, int words, bool uniform)
+{
+	return uniform ? zelvarke_create_table(static_cast<int>(n), words, "bench", 0,
+					       ZELVARKE_TABLE_UNIFORM, 0)
+		       : zelvarke_init_table(static_cast<int>(n), words);
+}
+
 // One table of this library with its records, created and filled through
 // the C calls.
 template <int W, shape S> struct library_tables {
@@ -72,10 +81,7 @@ template <int W, shape S> struct library_tables {
 	// A table created as before (zelvarke_init_table()), or a uniform one.
 	explicit library_tables(const workload &w, bool uniform = false)
 		: records(w.n), spares(w.spares.size() / W),
-		  table(uniform ? zelvarke_create_table(static_cast<int>(w.n), W, "bench", 0,
-							ZELVARKE_TABLE_UNIFORM, 0)
-				: zelvarke_init_table(static_cast<int>(w.n), W)),
-		  view(view_of(table)), cxx(table)
+		  table(new_library_table(w.n, W, uniform)), view(view_of(table)), cxx(table)
 	{
 		for (std::size_t i = 0; i < w.n; ++i)
 			fill(records[i], w.key(i), w.chase[i]);

@@ -13,6 +13,10 @@
 //                       insert (the "-two" contenders, and Boost, which has
 //                       no replace for its hashed sets).
 //
+// The C calls and the C++ layer each run on a table created as before
+// (zelvarke_init_table()) and on a uniform one (ZELVARKE_TABLE_UNIFORM, what
+// table::create() makes; the "-uniform" contenders), the same code on both.
+//
 // Like for like: every table holds the same N records of random 1- or
 // 4-word keys (bench/workload.hpp), in the record shapes of
 // bench/records.hpp; the same hash (the exclusive-or of the key words) and
@@ -28,6 +32,9 @@
 // is timed on its own, so that the work between batches - removing the
 // records a flow batch created - stays out of the figures (batch_clock). A run checks every answer
 // and aborts on a wrong one.
+//
+// Beside them, "loop": the timed loop alone, with a contender that does
+// nothing, for the instruction counts net of the loop.
 //
 // Benchmark names are operation/N=n/<W>w-random/<shape>/contender;
 // bench/report.py makes the tables and bench/instructions counts
@@ -45,6 +52,8 @@
 #include <random>
 #include <span>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -62,6 +71,11 @@ namespace bench {
 namespace {
 
 constexpr int replaces_per_iteration = 256;
+
+// The kind of the library tables that the "-uniform" contenders work on
+// (library_part's second argument); the others work on tables created as
+// before.
+constexpr bool uniform_table = true;
 
 [[noreturn]] void fail(const char *what)
 {
@@ -186,18 +200,20 @@ struct read_section {
 };
 
 // Tables live for the process; an emptied one serves the next workload of
-// its size.
-zelvarke_table *empty_table(std::size_t n, int words)
+// its size and kind (created as before, or uniform).
+zelvarke_table *empty_table(std::size_t n, int words, bool uniform)
 {
-	static std::map<std::pair<std::size_t, int>, zelvarke_table *> made;
-	zelvarke_table *&table = made[{n, words}];
+	static std::map<std::tuple<std::size_t, int, bool>, zelvarke_table *> made;
+	zelvarke_table *&table = made[{n, words, uniform}];
 	if (!table)
-		table = zelvarke_init_table(static_cast<int>(n), words);
+		table = new_library_table(n, words, uniform);
 	require(table && table->entry_count == 0, "no empty table");
 	return table;
 }
 
-// This library's table, for the C calls and the C++ layer alike.
+// This library's table, for the C calls and the C++ layer alike: created
+// as before, or uniform (what the C++ layer's table::create() makes), whose
+// writers compare keys without the per-entry length check.
 template <int W, shape S> struct library_part {
 	using record = library_record<W, S>;
 	using cxx_table = rirevozove::table<record, &record::hook>;
@@ -206,7 +222,10 @@ template <int W, shape S> struct library_part {
 	std::size_t n;
 	zelvarke_table *table;
 
-	explicit library_part(std::size_t n_) : n(n_), table(empty_table(n_, W)) {}
+	explicit library_part(std::size_t n_, bool uniform = false)
+		: n(n_), table(empty_table(n_, W, uniform))
+	{
+	}
 	library_part(const library_part &) = delete;
 	library_part &operator=(const library_part &) = delete;
 
@@ -356,6 +375,29 @@ template <int W, shape S> struct lfht_part {
 	}
 };
 
+// No table at all, for the loops alone (the "loop" contenders): records of
+// the library's shape that nothing links, so that a loop's records lie
+// where the contenders' do.
+template <int W, shape S> struct no_table {
+	using record = library_record<W, S>;
+	using section = no_section;
+
+	std::size_t n;
+
+	explicit no_table(std::size_t n_) : n(n_) {}
+
+	const no_table *handle() const { return this; }
+	static void fill(record &r, const std::uint32_t *key, std::uint32_t payload)
+	{
+		fill_key(r, key, payload);
+	}
+	void insert(record &) {}
+	static bool holds(const record &) { return false; }
+	bool unlink(record &) { return false; }
+	bool sound() const { return true; }
+	void empty() {}
+};
+
 // A table of kind Part holding N records, one for each key of the
 // workload in turn, its payload word the key's index; and `spares` records
 // not linked at the start (a flow's candidates, a replacement's copies),
@@ -364,8 +406,10 @@ template <typename Part> struct filled : Part {
 	using record = typename Part::record;
 	record_array<record> records, spares;
 
-	filled(const workload &w, std::size_t spare_count)
-		: Part(w.n), records(w.n), spares(spare_count)
+	// Kind: what else the Part takes (a library table's kind).
+	template <typename... Kind>
+	filled(const workload &w, std::size_t spare_count, Kind... kind)
+		: Part(w.n, kind...), records(w.n), spares(spare_count)
 	{
 		[[maybe_unused]] typename Part::section inside;
 		for (std::size_t i = 0; i < w.n; ++i) {
@@ -453,7 +497,9 @@ flow_stream make_stream(const workload &w, int percent_new)
 template <typename Part> struct creating : filled<Part> {
 	using record = typename Part::record;
 
-	creating(const workload &w, std::size_t batch) : filled<Part>(w, batch)
+	template <typename... Kind>
+	creating(const workload &w, std::size_t batch, Kind... kind)
+		: filled<Part>(w, batch, kind...)
 	{
 		for (record &c : this->spares)
 			Part::fill(c, nullptr, 0);
@@ -591,6 +637,26 @@ template <int W, shape S> struct lfht_lookup_then_add : holding<flows<lfht_part<
 	}
 };
 
+// What the loops alone are (loop_flow, loop_replace), and whether a
+// contender does the work measured: every one but those, whose answers are
+// not checked.
+struct loop_alone {};
+template <typename Contender> constexpr bool does_work = !std::is_base_of_v<loop_alone, Contender>;
+
+// The loop alone: a contender that only takes the key and reads a payload
+// word, whose count is the part of every other contender's that the timed
+// loop spends (bench/report.py takes the counts net of it). It creates
+// nothing, and nothing of it is checked.
+template <int W, shape S> struct loop_flow : holding<flows<no_table<W, S>>>, loop_alone {
+	using holding<flows<no_table<W, S>>>::holding;
+
+	std::uint32_t handle(const std::uint32_t *key, auto &candidate, std::size_t &)
+	{
+		asm volatile("" : : "r"(key));
+		return candidate.next;
+	}
+};
+
 // The timed part of a batch, out of line so that callgrind can count it
 // alone (--toggle-collect='*measured_*'). Key k's candidate is
 // candidates[k].
@@ -621,8 +687,9 @@ void create_on_miss(benchmark::State &state, typename Contender::part &table, co
 		const std::size_t created = clock.time([&] {
 			return measured_flow(c, s.batch_keys(b), s.batch, table.candidates(), sum);
 		});
-		require(created == s.fresh && table.expire() == created,
-			"a contender created a wrong number of records");
+		if constexpr (does_work<Contender>)
+			require(created == s.fresh && table.expire() == created,
+				"a contender created a wrong number of records");
 		ops += static_cast<std::int64_t>(s.batch);
 		if (++b == s.batches())
 			b = 0;
@@ -647,8 +714,9 @@ template <typename Part> struct copies : filled<Part> {
 	record *sets[2];
 	replace_cursor at;
 
-	explicit copies(const workload &w)
-		: filled<Part>(w, w.n), sets{this->records.data(), this->spares.data()}
+	template <typename... Kind>
+	explicit copies(const workload &w, Kind... kind)
+		: filled<Part>(w, w.n, kind...), sets{this->records.data(), this->spares.data()}
 	{
 		for (std::size_t i = 0; i < w.n; ++i)
 			Part::fill(this->spares[i], w.key(i), static_cast<std::uint32_t>(i));
@@ -748,6 +816,18 @@ template <int W, shape S> struct lfht_del_then_add : holding<copies<lfht_part<W,
 	}
 };
 
+// The loop alone, as loop_flow: the caller's copy and change of the payload
+// word, no replacement.
+template <int W, shape S> struct loop_replace : holding<copies<no_table<W, S>>>, loop_alone {
+	using holding<copies<no_table<W, S>>>::holding;
+
+	int replace(auto &old, auto &fresh)
+	{
+		asm volatile("" : : "r"(&old), "r"(&fresh));
+		return 0;
+	}
+};
+
 // The copy and its change are the caller's, the same for every contender:
 // the payload word of the old record, plus one. Out of line for callgrind,
 // as measured_flow.
@@ -791,15 +871,16 @@ void replace_records(benchmark::State &state, typename Contender::part &table,
 
 // --- the worlds --------------------------------------------------------------
 
-// A world's tables of one kind, built when a contender first needs them;
-// checked when the world goes: every table must hold what the benchmarks
-// left, key for key where they replaced.
-template <typename Part> struct lazy {
+// A world's tables of one kind, built when a contender first needs them,
+// with Kind... last among their constructor's arguments (a library table's
+// kind); checked when the world goes: every table must hold what the
+// benchmarks left, key for key where they replaced.
+template <typename Part, auto... Kind> struct lazy {
 	std::unique_ptr<Part> part;
 	template <typename... Args> Part &get(const Args &...args)
 	{
 		if (!part)
-			part = std::make_unique<Part>(args...);
+			part = std::make_unique<Part>(args..., Kind...);
 		return *part;
 	}
 	template <typename... Args> void verify(const Args &...args)
@@ -819,20 +900,24 @@ template <int W, shape S> struct flow_world {
 	workload w;
 	flow_stream mostly_new = make_stream(w, 90);
 	flow_stream mostly_known = make_stream(w, 10);
-	lazy<flows<library_part<W, S>>> lib;
+	// Each library table is given its kind, so that one constructor builds both.
+	lazy<flows<library_part<W, S>>, !uniform_table> lib;
+	lazy<flows<library_part<W, S>>, uniform_table> lib_uniform;
 	lazy<flows<boost_part<W, S>>> boost;
 	lazy<flows<lfht_part<W, S>>> lfht;
+	lazy<flows<no_table<W, S>>> loop; // not checked: nothing to check
 
 	explicit flow_world(workload &&from) : w(std::move(from)) {}
 	~flow_world()
 	{
 		lib.verify();
+		lib_uniform.verify();
 		boost.verify();
 		lfht.verify();
 	}
 	flow_world(const flow_world &) = delete;
 	flow_world &operator=(const flow_world &) = delete;
-	template <typename Part> Part &tables(lazy<Part> &which)
+	template <typename Part, auto... Kind> Part &tables(lazy<Part, Kind...> &which)
 	{
 		return which.get(w, mostly_new.batch);
 	}
@@ -841,9 +926,12 @@ template <int W, shape S> struct flow_world {
 template <int W, shape S> struct replace_world {
 	workload w;
 	std::vector<std::uint32_t> order;
-	lazy<copies<library_part<W, S>>> lib;
+	// Each library table is given its kind, so that one constructor builds both.
+	lazy<copies<library_part<W, S>>, !uniform_table> lib;
+	lazy<copies<library_part<W, S>>, uniform_table> lib_uniform;
 	lazy<copies<boost_part<W, S>>> boost;
 	lazy<copies<lfht_part<W, S>>> lfht;
+	lazy<copies<no_table<W, S>>> loop; // not checked: nothing replaced
 
 	explicit replace_world(workload &&from) : w(std::move(from)), order(w.n)
 	{
@@ -854,12 +942,16 @@ template <int W, shape S> struct replace_world {
 	~replace_world()
 	{
 		lib.verify(order);
+		lib_uniform.verify(order);
 		boost.verify(order);
 		lfht.verify(order);
 	}
 	replace_world(const replace_world &) = delete;
 	replace_world &operator=(const replace_world &) = delete;
-	template <typename Part> Part &tables(lazy<Part> &which) { return which.get(w); }
+	template <typename Part, auto... Kind> Part &tables(lazy<Part, Kind...> &which)
+	{
+		return which.get(w);
+	}
 };
 
 // Set by --iterations=K: every benchmark runs exactly K iterations (for
@@ -884,12 +976,21 @@ public:
 				add_flow<c_find_then_insert, &fw::lib>(op, "c-two", percent);
 				add_flow<cxx_insert_or_find, &fw::lib>(op, "cxx", percent);
 				add_flow<cxx_find_then_insert, &fw::lib>(op, "cxx-two", percent);
+				add_flow<c_find_or_insert, &fw::lib_uniform>(op, "c-uniform",
+									     percent);
+				add_flow<c_find_then_insert, &fw::lib_uniform>(op, "c-uniform-two",
+									       percent);
+				add_flow<cxx_insert_or_find, &fw::lib_uniform>(op, "cxx-uniform",
+									       percent);
+				add_flow<cxx_find_then_insert, &fw::lib_uniform>(
+					op, "cxx-uniform-two", percent);
 				add_flow<boost_check_commit, &fw::boost>(op, "boost-check",
 									 percent);
 				add_flow<boost_find_then_insert, &fw::boost>(op, "boost-two",
 									     percent);
 				add_flow<lfht_add_unique, &fw::lfht>(op, "lfht", percent);
 				add_flow<lfht_lookup_then_add, &fw::lfht>(op, "lfht-two", percent);
+				add_flow<loop_flow, &fw::loop>(op, "loop", percent);
 			}
 		}
 	}
@@ -902,9 +1003,14 @@ public:
 			add_replace<c_remove_then_insert, &rw::lib>("c-two");
 			add_replace<cxx_replace, &rw::lib>("cxx");
 			add_replace<cxx_erase_then_insert, &rw::lib>("cxx-two");
+			add_replace<c_replace, &rw::lib_uniform>("c-uniform");
+			add_replace<c_remove_then_insert, &rw::lib_uniform>("c-uniform-two");
+			add_replace<cxx_replace, &rw::lib_uniform>("cxx-uniform");
+			add_replace<cxx_erase_then_insert, &rw::lib_uniform>("cxx-uniform-two");
 			add_replace<boost_erase_then_insert, &rw::boost>("boost-two");
 			add_replace<lfht_add_replace, &rw::lfht>("lfht");
 			add_replace<lfht_del_then_add, &rw::lfht>("lfht-two");
+			add_replace<loop_replace, &rw::loop>("loop");
 		}
 	}
 
