@@ -497,7 +497,7 @@ public:
 			run([entry, out](auto policy,
 					 const detail::table_view &view,
 					 const auto &hash) {
-				return detail::replace<decltype(policy)>(
+				return detail::replace_free<decltype(policy)>(
 					view, hash, entry, out);
 			});
 		return {linked, record_of(old)};

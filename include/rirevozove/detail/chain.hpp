@@ -295,11 +295,32 @@ bool replace_by_own_length(const table_view &view, const Hash &hash,
  * Return: false, changing nothing, when @entry is not free.
  */
 template <typename Keys, typename Hash>
+inline bool replace_free(const table_view &view, const Hash &hash,
+			 zelvarke_entry *entry,
+			 zelvarke_entry **replaced) noexcept;
+
+template <typename Keys, typename Hash>
 inline bool replace(const table_view &view, const Hash &hash,
 		    zelvarke_entry *entry, zelvarke_entry **replaced) noexcept
 {
 	if (state_of(entry) != state_free)
 		return false;
+	return replace_free<Keys>(view, hash, entry, replaced);
+}
+
+/**
+ * replace_free() - replace() of an entry its caller has found free
+ *
+ * For the C++ layer, whose hook check has read the entry's state already
+ * (two relaxed loads of one byte are not merged by the compiler).
+ *
+ * Return: true.
+ */
+template <typename Keys, typename Hash>
+inline bool replace_free(const table_view &view, const Hash &hash,
+			 zelvarke_entry *entry,
+			 zelvarke_entry **replaced) noexcept
+{
 	const typename Keys::key_type key = Keys::load(key_of(entry));
 	zelvarke_entry *&head = head_for<Keys>(view, hash, entry);
 	zelvarke_entry *const first = read_link(head);
