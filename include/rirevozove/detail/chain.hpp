@@ -276,6 +276,11 @@ bool replace_by_own_length(const table_view &view, const Hash &hash,
 			   zelvarke_entry *entry,
 			   zelvarke_entry **replaced) noexcept;
 
+template <typename Keys, typename Hash>
+inline bool replace_free(const table_view &view, const Hash &hash,
+			 zelvarke_entry *entry,
+			 zelvarke_entry **replaced) noexcept;
+
 /**
  * replace() - link @entry in the place of the entry that has its key
  * @replaced: receives the entry taken out, or null when none had the key
@@ -294,11 +299,6 @@ bool replace_by_own_length(const table_view &view, const Hash &hash,
  *
  * Return: false, changing nothing, when @entry is not free.
  */
-template <typename Keys, typename Hash>
-inline bool replace_free(const table_view &view, const Hash &hash,
-			 zelvarke_entry *entry,
-			 zelvarke_entry **replaced) noexcept;
-
 template <typename Keys, typename Hash>
 inline bool replace(const table_view &view, const Hash &hash,
 		    zelvarke_entry *entry, zelvarke_entry **replaced) noexcept
