@@ -37,6 +37,28 @@ struct block_handle {
 	detail::table_view view() const { return view_of(table); }
 };
 
+/* Runs action(keys, view, hash) with Keys<W> for the length W of the kind's
+ * class (class_words), or with the policy of any length for a length with
+ * no policy of its own. */
+template <template <int> class Keys, typename Hash, typename Action>
+[[gnu::always_inline]] inline decltype(auto) with_class_policy(std::uint8_t kind,
+							       const detail::table_view &view,
+							       const Hash &hash, Action &action)
+{
+	switch (kind & kind_length_mask) {
+	case 0:
+		return action(Keys<class_words[0]>{}, view, hash);
+	case 1:
+		return action(Keys<class_words[1]>{}, view, hash);
+	case 2:
+		return action(Keys<class_words[2]>{}, view, hash);
+	case 3:
+		return action(Keys<class_words[3]>{}, view, hash);
+	default:
+		return action(detail::any_length_keys{}, view, hash);
+	}
+}
+
 /* Runs action(keys, view, hash) with the policy of the kind's class: the
  * trusted-length one for a uniform table, the checking one for any other.
  * A uniform table of a length with no policy of its own compares every
@@ -46,35 +68,9 @@ template <typename Hash, typename Action>
 							      const detail::table_view &view,
 							      const Hash &hash, Action &action)
 {
-	using detail::any_length_keys;
-	using detail::length_checked_keys;
-	using detail::length_trusted_keys;
-	if (kind & kind_uniform) {
-		switch (kind & kind_length_mask) {
-		case 0:
-			return action(length_trusted_keys<1>{}, view, hash);
-		case 1:
-			return action(length_trusted_keys<4>{}, view, hash);
-		case 2:
-			return action(length_trusted_keys<2>{}, view, hash);
-		case 3:
-			return action(length_trusted_keys<3>{}, view, hash);
-		default:
-			return action(any_length_keys{}, view, hash);
-		}
-	}
-	switch (kind & kind_length_mask) {
-	case 0:
-		return action(length_checked_keys<1>{}, view, hash);
-	case 1:
-		return action(length_checked_keys<4>{}, view, hash);
-	case 2:
-		return action(length_checked_keys<2>{}, view, hash);
-	case 3:
-		return action(length_checked_keys<3>{}, view, hash);
-	default:
-		return action(any_length_keys{}, view, hash);
-	}
+	if (kind & kind_uniform)
+		return with_class_policy<detail::length_trusted_keys>(kind, view, hash, action);
+	return with_class_policy<detail::length_checked_keys>(kind, view, hash, action);
 }
 
 /* Every kind but the inlined ones, out of line: inlined, their registers
