@@ -18,21 +18,28 @@ def word_bytes(words):
         out += bytes([w]) if w < 8 else bytes([200]) + w.to_bytes(4, "big")
     return bytes(out)
 
+def fill(t, kw, rnd, miss_op):
+    """Table t given twelve records of kw words (key bytes drawn from rnd),
+    then twelve rounds of lookups with and without the context and of a key
+    that is not there (miss_op: 3 without the context, 4 with it), then
+    walks and checks."""
+    prog = bytearray()
+    for r in range(12):
+        prog += op(0) + bytes([r, kw, r]) + bytes(rnd.randrange(8) for _ in range(kw + 1))
+        prog += op(1, t) + bytes([r])
+    for r in range(12):
+        prog += op(3, t) + bytes([r]) + op(4, t) + bytes([r])
+        prog += op(miss_op, t) + bytes([200, 1, 2, 3, 4, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8])
+    prog += op(7, t) + op(10, t) + op(8, t) + bytes([1]) + op(10, t)
+    return bytes(prog)
+
 def seeds():
     rnd = random.Random(2026)
     out = {}
     # Fill every table, look things up, walk, check, remove as we go.
     for t in range(TABLES):
-        prog = bytearray()
-        for r in range(12):
-            kw = [1, 2, 2, 4, 15, 0, 1, 4][t]
-            prog += op(0) + bytes([r, kw, r]) + bytes(rnd.randrange(8) for _ in range(kw + 1))
-            prog += op(1, t) + bytes([r])
-        for r in range(12):
-            prog += op(3, t) + bytes([r]) + op(4, t) + bytes([r])
-            prog += op(4, t) + bytes([200, 1, 2, 3, 4, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8])
-        prog += op(7, t) + op(10, t) + op(8, t) + bytes([1]) + op(10, t)
-        out[f"fill-table-{t}"] = bytes(prog)
+        kw = [1, 2, 2, 4, 15, 0, 1, 4][t]
+        out[f"fill-table-{t}"] = fill(t, kw, rnd, miss_op=4)
     # Keys of mixed lengths in one table, removals by key and by entry.
     prog = bytearray()
     for r in range(16):
@@ -105,16 +112,7 @@ def seeds():
     second = random.Random(2028)
     lengths = [3, 3, 5, 6, 7, 8, 11, 14]
     for t in range(2 * TABLES):
-        kw = lengths[t % TABLES]
-        prog = bytearray()
-        for r in range(12):
-            prog += op(0) + bytes([r, kw, r]) + bytes(second.randrange(8) for _ in range(kw + 1))
-            prog += op(1, t) + bytes([r])
-        for r in range(12):
-            prog += op(3, t) + bytes([r]) + op(4, t) + bytes([r])
-            prog += op(3, t) + bytes([200, 1, 2, 3, 4, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8])
-        prog += op(7, t) + op(10, t) + op(8, t) + bytes([1]) + op(10, t)
-        out[f"second-set-fill-{t}"] = bytes(prog)
+        out[f"second-set-fill-{t}"] = fill(t, lengths[t % TABLES], second, miss_op=3)
     # One chain (table 1 of the second set: 3 words, one bucket) of keys
     # mostly of its length, some of others ahead of them, looked up while
     # entries are removed from it and put back.
