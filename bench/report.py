@@ -219,26 +219,33 @@ FIND_TARGETS = [
     ("huge-page heads: inline ≤ 1.0× inline on 4 KiB heads (N ≥ 2 M)", "find", "inline",
      "inline-4k", 1.0, lambda n: n >= LARGE),
 ]
+
+
+def against_boost_xor(rows):
+    """Each (op, who, label, bound) as two targets against Boost.Intrusive
+    (XOR): on the times and on the instructions net of the loop."""
+    return [target for op, who, label, bound in rows
+            for target in [(f"{label} ≤ {bound}× Boost.Intrusive (XOR)", op, who, "boost-xor", bound),
+                           (f"{label} ≤ {bound}× Boost.Intrusive (XOR), {NET}", op, who, "boost-xor",
+                            bound)]]
+
+
 # Each of reinsertion and building bounded by time and by instructions.
 OTHER_TARGETS = [
     ("churn: C++ ≤ 1.2× inline", "churn", "cxx", "inline", 1.2),
     ("churn: C ≤ 1.25× two plain calls", "churn", "c", "plain", 1.25),
-] + [row for op, who, label, bound in [
+] + against_boost_xor([
     ("reinsert", "c", "reinsert: C", 1.5), ("reinsert", "cxx", "reinsert: C++", 1.2),
-    ("build", "c", "build: C", 1.3), ("build", "cxx", "build: C++", 1.3)]
-    for row in [(f"{label} ≤ {bound}× Boost.Intrusive (XOR)", op, who, "boost-xor", bound),
-                (f"{label} ≤ {bound}× Boost.Intrusive (XOR), {NET}", op, who, "boost-xor", bound)]
-] + [("iteration: C++ ≤ 1.5× inline walk", "iterate", "cxx", "inline", 1.5)
-] + [row for op, who, label, bound in [
+    ("build", "c", "build: C", 1.3), ("build", "cxx", "build: C++", 1.3),
+]) + [("iteration: C++ ≤ 1.5× inline walk", "iterate", "cxx", "inline", 1.5)
+] + against_boost_xor([
     # On uniform tables: reinsert is the churn of every record (each removed
     # and inserted again, in random order).
     ("reinsert", "c-uniform", "churn, uniform: C", 1.35),
     ("reinsert", "cxx-uniform", "churn, uniform: C++", 1.1),
     ("build", "c-uniform", "build, uniform: C", 1.5),
-    ("build", "cxx-uniform", "build, uniform: C++", 1.1)]
-    for row in [(f"{label} ≤ {bound}× Boost.Intrusive (XOR)", op, who, "boost-xor", bound),
-                (f"{label} ≤ {bound}× Boost.Intrusive (XOR), {NET}", op, who, "boost-xor", bound)]
-]
+    ("build", "cxx-uniform", "build, uniform: C++", 1.1),
+])
 
 
 def print_lookup_targets(ns, counts):
